@@ -1,0 +1,23 @@
+option(QUORVEL_WERROR "Treat compiler warnings as errors" OFF)
+option(QUORVEL_SANITIZE "Build with AddressSanitizer and UBSan (native only)" OFF)
+
+add_library(quorvel_warnings INTERFACE)
+target_compile_options(quorvel_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
+  $<$<BOOL:${QUORVEL_WERROR}>:-Werror>)
+
+if(QUORVEL_SANITIZE AND NOT WIN32)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+  # The program and its DLLs must need nothing beyond the system's own DLLs.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+endif()
+
+if(WIN32)
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(-Wl,--gc-sections $<$<NOT:$<CONFIG:Debug>>:-s>)
+endif()

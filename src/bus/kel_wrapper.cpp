@@ -1,0 +1,94 @@
+#include "bus/kel_wrapper.h"
+
+#include <array>
+#include <string>
+
+namespace quorvel {
+
+namespace {
+
+constexpr double kProgressMax = 16383;
+
+class SearchingFlag {
+ public:
+  explicit SearchingFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~SearchingFlag() { flag_ = false; }
+  SearchingFlag(const SearchingFlag&) = delete;
+  SearchingFlag& operator=(const SearchingFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator) {
+  const SearchingFlag flag(searching_);
+  abortRequested_ = false;
+  lastPasses_ = 0;
+
+  indicator.SetMin(0);
+  indicator.SetMax(kProgressMax);
+  indicator.SetValue(0);
+  indicator.SetVisible(true);
+  pump_.DispatchPending();
+
+  SearchOutcome outcome = SearchOutcome::Aborted;
+  if (!abortRequested_) {
+    api_.reopen_zvnt();
+    outcome = Poll(port, indicator);
+  }
+
+  if (outcome == SearchOutcome::NotFound && api_.get_zvnt_state() == kZvntStateConnected) {
+    std::array<int16_t, 17> axes{};
+    api_.get_axes(axes.data());
+    for (size_t i = 0; i < 16; ++i) {
+      if (axes[i] == 0) {
+        outcome = SearchOutcome::Found;
+      }
+    }
+  }
+  const bool found = outcome == SearchOutcome::Found;
+  indicator.SetValue(found ? indicator.Max() : indicator.Min());
+  if (outcome != SearchOutcome::Aborted) {
+    pump_.DispatchPending();
+  }
+  indicator.SetVisible(false);
+  lastOutcome_ = outcome;
+  return found;
+}
+
+// Ends when the library reports the set-up finished (NotFound here means "ask the state"),
+// when the caller aborts, or at the time bound.
+SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicator) {
+  std::array<int32_t, 17> searchTable{};
+  searchTable.fill(-1);
+  searchTable[16] = 0;
+  const std::string portText(port);
+  const uint64_t start = pump_.NowMs();
+
+  for (;;) {
+    ++lastPasses_;
+    if (api_.init_zvnt_config(portText.c_str(), 20, 3, 0, 0, searchTable.data()) == kZvntOk) {
+      return SearchOutcome::NotFound;
+    }
+    if (api_.get_zvnt_state() == kZvntStateNoConnection) {
+      return SearchOutcome::NotFound;
+    }
+    if (indicator.Value() < indicator.Max()) {
+      indicator.SetValue(indicator.Value() + 1);
+    }
+    pump_.DispatchPending();
+    if (abortRequested_) {
+      return SearchOutcome::Aborted;
+    }
+    if (pump_.NowMs() - start >= limits_.timeoutMs) {
+      return SearchOutcome::TimedOut;
+    }
+    pump_.WaitForInput(limits_.pollIntervalMs);
+  }
+}
+
+void KelWrapper::CloseBus() { api_.close_zvnt_brk(); }
+
+}  // namespace quorvel

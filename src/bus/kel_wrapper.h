@@ -1,0 +1,71 @@
+// Opening the bus with a search for answering axes, and closing it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "bus/zvnt_api.h"
+
+namespace quorvel {
+
+// The calling window's progress bar.
+class ProgressIndicator {
+ public:
+  virtual ~ProgressIndicator() = default;
+  virtual void SetMin(double value) = 0;
+  virtual void SetMax(double value) = 0;
+  virtual void SetValue(double value) = 0;
+  virtual double Min() const = 0;
+  virtual double Max() const = 0;
+  virtual double Value() const = 0;
+  virtual void SetVisible(bool visible) = 0;
+};
+
+// The window thread's event handling, as the search loop needs it.
+class EventPump {
+ public:
+  virtual ~EventPump() = default;
+  // Dispatches the window events that are pending now, then returns.
+  virtual void DispatchPending() = 0;
+  // Returns when window input arrives or after timeoutMs.
+  virtual void WaitForInput(uint32_t timeoutMs) = 0;
+  virtual uint64_t NowMs() = 0;
+};
+
+struct SearchLimits {
+  // Pause between polling passes; the window still answers at once because input ends the wait.
+  uint32_t pollIntervalMs = 2;
+  // A bus that is still setting up after this long is taken as not connected. A real set-up
+  // at the slowest baud rate over all sixteen axis numbers takes a few seconds.
+  uint64_t timeoutMs = 30000;
+};
+
+enum class SearchOutcome { Found, NotFound, TimedOut, Aborted };
+
+class KelWrapper {
+ public:
+  KelWrapper(const ZvntApi& api, EventPump& pump, SearchLimits limits = {})
+      : api_(api), pump_(pump), limits_(limits) {}
+
+  bool SearchBus(std::string_view port, ProgressIndicator& indicator);
+  void CloseBus();
+
+  // Called by a handler that runs in the middle of a search: the search ends at its next pass.
+  void AbortSearch() { abortRequested_ = true; }
+  bool Searching() const { return searching_; }
+  SearchOutcome LastOutcome() const { return lastOutcome_; }
+  uint64_t LastPassCount() const { return lastPasses_; }
+
+ private:
+  SearchOutcome Poll(std::string_view port, ProgressIndicator& indicator);
+
+  const ZvntApi& api_;
+  EventPump& pump_;
+  SearchLimits limits_;
+  bool searching_ = false;
+  bool abortRequested_ = false;
+  SearchOutcome lastOutcome_ = SearchOutcome::NotFound;
+  uint64_t lastPasses_ = 0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,45 @@
+// Every message box of the tool: defined once as data, shown through one replaceable service.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "startup/main_module.h"
+
+namespace quorvel {
+
+// Exclamation icon with a single OK button.
+inline constexpr unsigned kMessageBoxStyle = 48;
+
+struct MessageBoxSpec {
+  std::wstring text;
+  std::wstring caption;
+  unsigned style = kMessageBoxStyle;
+  bool operator==(const MessageBoxSpec&) const = default;
+};
+
+class MessageBoxService {
+ public:
+  virtual ~MessageBoxService() = default;
+  // Modal: returns when the user has closed the box.
+  virtual void Show(const MessageBoxSpec& box) = 0;
+};
+
+MessageBoxSpec FailureBox(const MainModule& shared);
+MessageBoxSpec FaultBox(const MainModule& shared, std::wstring_view code);
+MessageBoxSpec SingleAxisNotice(const MainModule& shared);
+// The tool's own notices (bad input, missing library), captioned with the program's title.
+MessageBoxSpec ExtraNotice(const MainModule& shared, ExtraText which,
+                           std::initializer_list<std::wstring_view> args);
+
+void ShowCommFault(MessageBoxService& boxes, const MainModule& shared, std::wstring_view code);
+
+// Fault codes.
+inline constexpr std::wstring_view kFaultQuery = L"#0301";
+inline constexpr std::wstring_view kFaultRenumberStore = L"#0201";
+inline constexpr std::wstring_view kFaultBaudWrite = L"#0213";
+inline constexpr std::wstring_view kFaultBaudStore = L"#0211";
+inline constexpr std::wstring_view kFaultDelayWrite = L"#0222";
+inline constexpr std::wstring_view kFaultDelayStore = L"#0221";
+
+}  // namespace quorvel

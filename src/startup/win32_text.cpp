@@ -1,0 +1,51 @@
+#include "startup/win32_text.h"
+
+#include <windows.h>
+
+namespace quorvel {
+
+std::string ToAnsi(std::wstring_view text) {
+  if (text.empty()) {
+    return {};
+  }
+  const int wideLength = static_cast<int>(text.size());
+  const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+std::wstring FromAnsi(std::string_view text) {
+  if (text.empty()) {
+    return {};
+  }
+  const int narrowLength = static_cast<int>(text.size());
+  const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), narrowLength, nullptr, 0);
+  std::wstring out(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), narrowLength, out.data(), size);
+  return out;
+}
+
+std::wstring ModuleFileName(void* module) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(module), path.data(),
+                                            static_cast<DWORD>(path.size()));
+    if (length == 0) {
+      return {};
+    }
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::wstring ExecutableDirectory() {
+  std::wstring path = ModuleFileName(nullptr);
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring{} : path.substr(0, slash);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,121 @@
+#include "windows/app_win32.h"
+
+#include "windows/com_set_win32.h"
+#include "windows/quorvel1_win32.h"
+
+namespace quorvel {
+
+namespace {
+
+bool IsProgramWindow(HWND hwnd) {
+  wchar_t className[32] = {};
+  GetClassNameW(hwnd, className, 32);
+  return wcscmp(className, L"QuorvelComSet") == 0 || wcscmp(className, L"QuorvelAxis") == 0;
+}
+
+}  // namespace
+
+void DispatchWindowMessage(MSG& message) {
+  HWND root = message.hwnd == nullptr ? nullptr : GetAncestor(message.hwnd, GA_ROOT);
+  if (root != nullptr && IsProgramWindow(root) && IsDialogMessageW(root, &message)) {
+    return;
+  }
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
+void Win32EventPump::DispatchPending() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      // The program's own loop must still see it.
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    DispatchWindowMessage(message);
+  }
+}
+
+void Win32EventPump::WaitForInput(uint32_t timeoutMs) {
+  MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+void Win32MessageBoxes::Show(const MessageBoxSpec& box) {
+  MessageBoxW(finder_(context_), box.text.c_str(), box.caption.c_str(), box.style);
+}
+
+App::App(MainModule& shared, const ZvntApi& api)
+    : shared_(shared), api_(api), bus_(api, pump_), boxes_(&App::VisibleWindow, this) {}
+
+App::~App() = default;
+
+HWND App::VisibleWindow(void* self) {
+  auto* app = static_cast<App*>(self);
+  for (Win32Window* window : {static_cast<Win32Window*>(app->quorvel1_.get()),
+                              static_cast<Win32Window*>(app->comSet_.get())}) {
+    if (window != nullptr && window->Alive() && IsWindowVisible(window->Hwnd())) {
+      return window->Hwnd();
+    }
+  }
+  return nullptr;
+}
+
+int App::Run() {
+  comSet_ = std::make_unique<ComSetWindow>(shared_, api_, bus_, boxes_, *this, [this] { WindowGone(); });
+  if (!comSet_->Create()) {
+    return 1;
+  }
+  ShowWindow(comSet_->Hwnd(), SW_SHOW);
+  UpdateWindow(comSet_->Hwnd());
+
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    DispatchWindowMessage(message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+Quorvel1& App::LoadQuorvel1() {
+  if (!quorvel1_) {
+    quorvel1_ = std::make_unique<Quorvel1Window>(shared_, api_, bus_, boxes_, *this,
+                                                 [this] { WindowGone(); });
+    quorvel1_->Create();
+  }
+  return quorvel1_->Logic();
+}
+
+bool App::Quorvel1Loaded() const { return quorvel1_ && quorvel1_->Alive(); }
+
+void App::ShowQuorvel1() {
+  if (Quorvel1Loaded()) {
+    quorvel1_->Show();
+  }
+}
+
+void App::HideComSet() {
+  if (comSet_ && comSet_->Alive()) {
+    ShowWindow(comSet_->Hwnd(), SW_HIDE);
+  }
+}
+
+void App::UnloadComSet() {
+  if (comSet_ && comSet_->Alive()) {
+    DestroyWindow(comSet_->Hwnd());
+  }
+}
+
+void App::UnloadQuorvel1() {
+  if (Quorvel1Loaded()) {
+    DestroyWindow(quorvel1_->Hwnd());
+  }
+}
+
+void App::WindowGone() {
+  const bool comSetLeft = comSet_ && comSet_->Alive();
+  const bool quorvel1Left = quorvel1_ && quorvel1_->Alive();
+  if (!comSetLeft && !quorvel1Left) {
+    PostQuitMessage(0);
+  }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,120 @@
+#include "windows/axis_text.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr wchar_t kHexDigits[] = L"0123456789ABCDEF";
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+std::wstring_view TrimBlanks(std::wstring_view text) {
+  while (!text.empty() && IsBlank(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && IsBlank(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::wstring BaudCodeText(int32_t code) {
+  auto bits = static_cast<uint32_t>(code);
+  std::wstring text = L"00";
+  std::wstring digits;
+  do {
+    digits.insert(digits.begin(), kHexDigits[bits & 0xF]);
+    bits >>= 4;
+  } while (bits != 0);
+  text += digits;
+  return text.substr(text.size() - 2);
+}
+
+int16_t BaudCodeToIndex(std::wstring_view codeText) {
+  static constexpr std::array<std::wstring_view, 7> kCodes = {L"04", L"05", L"06", L"07",
+                                                             L"11", L"12", L"13"};
+  for (size_t i = 0; i < kCodes.size(); ++i) {
+    if (codeText == kCodes[i]) {
+      return static_cast<int16_t>(i);
+    }
+  }
+  return 7;
+}
+
+std::optional<int32_t> BaudCodeForEntry(std::wstring_view entryText) {
+  for (const BaudRow& row : kBaudTable) {
+    if (entryText == row.entry) {
+      return row.code;
+    }
+  }
+  return std::nullopt;
+}
+
+std::wstring ResponseDelayText(int32_t value) {
+  const int64_t wide = value;
+  return (wide < 0 ? L"-" : L" ") + std::to_wstring(wide < 0 ? -wide : wide);
+}
+
+std::optional<int32_t> ParseResponseDelay(std::wstring_view text) {
+  text = TrimBlanks(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == L'-' || text.front() == L'+')) {
+    negative = text.front() == L'-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.size() > 10) {
+    return std::nullopt;
+  }
+  int64_t magnitude = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') {
+      return std::nullopt;
+    }
+    magnitude = magnitude * 10 + (c - L'0');
+  }
+  const int64_t value = negative ? -magnitude : magnitude;
+  if (value < INT32_MIN || value > INT32_MAX) {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(value);
+}
+
+std::optional<int32_t> HexDigitValue(wchar_t c) {
+  if (c >= L'0' && c <= L'9') {
+    return c - L'0';
+  }
+  if (c >= L'A' && c <= L'F') {
+    return c - L'A' + 10;
+  }
+  if (c >= L'a' && c <= L'f') {
+    return c - L'a' + 10;
+  }
+  return std::nullopt;
+}
+
+std::optional<int32_t> ParseAxisNumber(std::wstring_view text) {
+  text = TrimBlanks(text);
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  int32_t value = 0;
+  for (wchar_t c : text) {
+    const auto digit = HexDigitValue(c);
+    if (!digit) {
+      return std::nullopt;
+    }
+    value = value * 16 + *digit;
+    if (value > 15) {
+      return std::nullopt;
+    }
+  }
+  return value;
+}
+
+std::wstring AxisNumberText(int32_t axis) {
+  return std::wstring(1, kHexDigits[static_cast<uint32_t>(axis) & 0xF]);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,120 @@
+#include "windows/com_set.h"
+
+#include "windows/axis_text.h"
+#include "windows/quorvel1.h"
+
+namespace quorvel {
+
+std::wstring PortNameForIndex(int index) {
+  if (index >= 1 && index <= 8) {
+    return L"COM" + std::to_wstring(index + 1);
+  }
+  return L"COM1";
+}
+
+void ComSet::OnLoad() {
+  view_.ApplyFonts(shared_.FontNormal, shared_.FontBold);
+  std::vector<std::wstring> ports;
+  for (int i = 1; i <= 9; ++i) {
+    ports.push_back(std::to_wstring(i));
+  }
+  view_.SetPortEntries(ports);
+  view_.SelectPortEntry(0);
+  view_.SetBusyVisible(false);
+  const UiTexts& t = shared_.UiText;
+  view_.SetCaptions({t[200], t[202], t[206], t[207], t[208], t[209], t[210]});
+  view_.SetButtonsVisible(true);
+}
+
+// The busy panel belongs to a running search; activation from elsewhere must not hide it then.
+void ComSet::OnActivate() {
+  if (!Searching()) {
+    view_.SetBusyVisible(false);
+  }
+}
+
+void ComSet::OnResize() {
+  if (!Searching()) {
+    view_.SetBusyVisible(false);
+  }
+  if (view_.IsNormalState()) {
+    const auto [screenWidth, screenHeight] = view_.ScreenSize();
+    const auto [width, height] = view_.WindowSize();
+    view_.MoveTo((screenWidth - width) / 2, (screenHeight - height) / 3);
+  }
+}
+
+void ComSet::OnOK() {
+  if (Searching()) {
+    return;
+  }
+  view_.SetBusyVisible(true);
+  view_.SetButtonsVisible(false);
+  shared_.PortName = PortNameForIndex(view_.SelectedPortIndex());
+
+  const std::string port(shared_.PortName.begin(), shared_.PortName.end());
+  const bool found = bus_.SearchBus(port, view_.ProgressBar1());
+  if (bus_.LastOutcome() == SearchOutcome::Aborted) {
+    host_.UnloadComSet();
+    return;
+  }
+  if (!found) {
+    FailSearch();
+    return;
+  }
+
+  Quorvel1& axisWindow = host_.LoadQuorvel1();
+  if (!ListAxes(axisWindow)) {
+    FailSearch();
+    return;
+  }
+  axisWindow.SelectAxisEntry(0);
+
+  const auto axis = ParseAxisNumber(axisWindow.CAxisText());
+  std::array<uint8_t, 5> buffer{};
+  int32_t status = 0;
+  if (!axis || api_.memcmd_form1("Q1", *axis, 0, 0, buffer.data(), &status) != kZvntOk ||
+      !axisWindow.ReadBackSettings(*axis, false)) {
+    FailSearch();
+    return;
+  }
+  host_.ShowQuorvel1();
+  host_.HideComSet();
+}
+
+bool ComSet::ListAxes(Quorvel1& axisWindow) {
+  axisWindow.ClearAxisList();
+  AxesTable_.fill(0);
+  api_.get_axes(AxesTable_.data());
+  shared_.AxisCount = 0;
+  for (int32_t i = 0; i < 16; ++i) {
+    if (AxesTable_[static_cast<size_t>(i)] != kNoAxis) {
+      axisWindow.AddAxis(i);
+      ++shared_.AxisCount;
+    }
+  }
+  return shared_.AxisCount > 0;
+}
+
+void ComSet::FailSearch() {
+  boxes_.Show(FailureBox(shared_));
+  bus_.CloseBus();
+  OnLoad();
+}
+
+void ComSet::OnCAN() {
+  if (Searching()) {
+    bus_.AbortSearch();
+    return;
+  }
+  host_.UnloadComSet();
+}
+
+void ComSet::OnUnload() {
+  bus_.CloseBus();
+  if (host_.Quorvel1Loaded()) {
+    host_.UnloadQuorvel1();
+  }
+}
+
+}  // namespace quorvel

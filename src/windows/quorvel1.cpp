@@ -1,0 +1,179 @@
+#include "windows/quorvel1.h"
+
+#include <array>
+
+namespace quorvel {
+
+namespace {
+constexpr const char* kQueryCommand = "Q1";
+constexpr const char* kStoreCommand = "V5";
+}  // namespace
+
+void Quorvel1::OnLoad() {
+  view_.ApplyFonts(shared_.FontNormal, shared_.FontBold);
+  const UiTexts& t = shared_.UiText;
+  view_.SetCaptions({t[214], t[212], t[214], t[1], t[2], t[215], t[98], t[216]});
+
+  std::vector<std::wstring> axisNumbers;
+  for (int32_t axis = 0; axis < 16; ++axis) {
+    axisNumbers.push_back(AxisNumberText(axis));
+  }
+  view_.SetNAxisEntries(axisNumbers);
+  view_.SetNAxisText(L"0");
+
+  std::vector<std::wstring> baudEntries;
+  for (const BaudRow& row : kBaudTable) {
+    baudEntries.emplace_back(row.entry);
+  }
+  view_.SetBaudEntries(baudEntries);
+  view_.SetBaudText(kBaudTable[0].entry);
+  view_.SetRtimText(L"255");
+}
+
+void Quorvel1::SelectAxisEntry(int index) {
+  view_.SelectCAxisEntry(index);
+  OnCurrentAxisSelected();
+}
+
+void Quorvel1::OnCurrentAxisSelected() {
+  const std::wstring text = view_.CAxisText();
+  const auto axis = ParseAxisNumber(text);
+  if (!axis) {
+    boxes_.Show(ExtraNotice(shared_, ExtraText::CurrentAxisInvalid, {text}));
+    return;
+  }
+  currentAxis_ = *axis;
+  std::array<uint8_t, 5> buffer{};
+  int32_t status = 0;
+  if (api_.memcmd_form1(kQueryCommand, currentAxis_, 0, 0, buffer.data(), &status) != kZvntOk) {
+    ShowCommFault(boxes_, shared_, kFaultQuery);
+    return;
+  }
+  if (!ReadBackSettings(currentAxis_, false)) {
+    boxes_.Show(FailureBox(shared_));
+  }
+}
+
+bool Quorvel1::ReadBackSettings(int32_t axis, bool reload) {
+  if (reload && api_.load_param(axis) != kZvntOk) {
+    return false;
+  }
+  int32_t value = 0;
+  if (api_.read_svmem(axis, kAddressBaudCode, &value) != kZvntOk) {
+    return false;
+  }
+  view_.SelectBaudEntry(BaudCodeToIndex(BaudCodeText(value)));
+  value = 0;
+  if (api_.read_svmem(axis, kAddressResponseDelay, &value) != kZvntOk) {
+    return false;
+  }
+  view_.SetRtimText(ResponseDelayText(value));
+  return true;
+}
+
+bool Quorvel1::SendV5(int32_t axis) {
+  int32_t value = 0;
+  int32_t status = 0;
+  return api_.memcmd_form3(kStoreCommand, axis, 0, 0, &value, &status) == kZvntOk;
+}
+
+void Quorvel1::OnSetAxis() {
+  const std::wstring newText = view_.NAxisText();
+  if (newText.empty()) {
+    return;
+  }
+  if (shared_.AxisCount > 1) {
+    boxes_.Show(SingleAxisNotice(shared_));
+    return;
+  }
+  // Both numbers are checked before anything is sent: a bad digit must not leave the axis
+  // renumbered to something the program cannot address.
+  const std::wstring currentText = view_.CAxisText();
+  const auto current = ParseAxisNumber(currentText);
+  if (!current) {
+    boxes_.Show(ExtraNotice(shared_, ExtraText::CurrentAxisInvalid, {currentText}));
+    return;
+  }
+  const wchar_t digit = newText.back();
+  const auto newAxis = HexDigitValue(digit);
+  if (!newAxis) {
+    boxes_.Show(ExtraNotice(shared_, ExtraText::NewAxisInvalid, {newText}));
+    return;
+  }
+  currentAxis_ = *current;
+
+  std::string command = "xs";
+  command += static_cast<char>(digit);
+  command += "00000000";
+  int32_t reply1 = 0;
+  int32_t reply2 = 0;
+  api_.cmd_unform(currentAxis_, 1, command.c_str(), &reply1, &reply2);
+  api_.exchg_2axes(currentAxis_, *newAxis);
+
+  currentAxis_ = *newAxis;
+  view_.SetCAxisText(AxisNumberText(currentAxis_));
+
+  SendV5(currentAxis_);
+  if (!SendV5(currentAxis_)) {
+    ShowCommFault(boxes_, shared_, kFaultRenumberStore);
+    return;
+  }
+  if (!ReadBackSettings(currentAxis_, true)) {
+    boxes_.Show(FailureBox(shared_));
+  }
+}
+
+void Quorvel1::OnSetBaud() {
+  const int index = view_.SelectedBaudIndex();
+  const auto code = index < 0 ? std::nullopt : BaudCodeForEntry(view_.BaudEntryText(index));
+  if (!code) {
+    ShowCommFault(boxes_, shared_, kFaultBaudWrite);
+    return;
+  }
+  int32_t value = *code;
+  if (api_.write_svmem(currentAxis_, kAddressBaudCode, &value) != kZvntOk) {
+    ShowCommFault(boxes_, shared_, kFaultBaudWrite);
+    return;
+  }
+  if (!SendV5(currentAxis_)) {
+    ShowCommFault(boxes_, shared_, kFaultBaudStore);
+    return;
+  }
+  if (!ReadBackSettings(currentAxis_, true)) {
+    boxes_.Show(FailureBox(shared_));
+  }
+}
+
+void Quorvel1::OnSetRtim() {
+  const std::wstring text = view_.RtimText();
+  const auto delay = ParseResponseDelay(text);
+  if (!delay) {
+    boxes_.Show(ExtraNotice(shared_, ExtraText::ResponseDelayInvalid, {text}));
+    return;
+  }
+  int32_t value = *delay;
+  if (api_.write_svmem(currentAxis_, kAddressResponseDelay, &value) != kZvntOk) {
+    ShowCommFault(boxes_, shared_, kFaultDelayWrite);
+    return;
+  }
+  if (!SendV5(currentAxis_)) {
+    ShowCommFault(boxes_, shared_, kFaultDelayStore);
+    return;
+  }
+  if (!ReadBackSettings(currentAxis_, true)) {
+    boxes_.Show(FailureBox(shared_));
+  }
+}
+
+void Quorvel1::OnExit() {
+  bus_.CloseBus();
+  host_.UnloadComSet();
+  host_.UnloadQuorvel1();
+}
+
+void Quorvel1::OnUnload() {
+  bus_.CloseBus();
+  host_.UnloadComSet();
+}
+
+}  // namespace quorvel

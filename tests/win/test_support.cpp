@@ -1,0 +1,66 @@
+#include "test_support.h"
+
+#include <shellapi.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "startup/win32_text.h"
+
+namespace quorvel::test {
+
+std::wstring BuildBinDirectory() { return ExecutableDirectory(); }
+
+TempFolder::TempFolder() {
+  static std::atomic<unsigned> counter{0};
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  for (;;) {
+    path_ = std::wstring(temp) + L"quorvel-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(counter++);
+    if (CreateDirectoryW(path_.c_str(), nullptr)) {
+      return;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      throw std::runtime_error("cannot create a temp folder");
+    }
+  }
+}
+
+TempFolder::~TempFolder() {
+  std::wstring from = path_;
+  from.push_back(L'\0');  // the list ends with two NULs
+  SHFILEOPSTRUCTW operation{};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = from.c_str();
+  operation.fFlags = FOF_NO_UI;
+  SHFileOperationW(&operation);
+}
+
+void TempFolder::CopyFromBuild(const std::wstring& name, const std::wstring& as) const {
+  const std::wstring source = BuildBinDirectory() + L"\\" + name;
+  if (!CopyFileW(source.c_str(), File(as.empty() ? name : as).c_str(), FALSE)) {
+    throw std::runtime_error("cannot copy a build output");
+  }
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+  std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool FileExists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace quorvel::test

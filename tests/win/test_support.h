@@ -1,0 +1,35 @@
+// Helpers for the tests that run under Wine: folders of their own, files, the build's outputs.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace quorvel::test {
+
+// The folder holding the test program, which is also where the build puts quorvel.exe and
+// ZVNTCOM.DLL.
+std::wstring BuildBinDirectory();
+
+// A fresh folder under the temp directory, removed with everything in it at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::wstring& Path() const { return path_; }
+  std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
+  // Copies a file of the build's bin folder into this folder.
+  void CopyFromBuild(const std::wstring& name, const std::wstring& as = L"") const;
+
+ private:
+  std::wstring path_;
+};
+
+void WriteBytes(const std::wstring& path, const std::string& bytes);
+std::string ReadBytes(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+
+}  // namespace quorvel::test

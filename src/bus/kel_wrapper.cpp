@@ -48,14 +48,18 @@ bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator) 
       }
     }
   }
-  const bool found = outcome == SearchOutcome::Found;
-  indicator.SetValue(found ? indicator.Max() : indicator.Min());
+  indicator.SetValue(outcome == SearchOutcome::Found ? indicator.Max() : indicator.Min());
   if (outcome != SearchOutcome::Aborted) {
     pump_.DispatchPending();
+    // A stop click that lands while the result is shown still counts: the caller must not
+    // go on with a bus the user has given up on.
+    if (abortRequested_) {
+      outcome = SearchOutcome::Aborted;
+    }
   }
   indicator.SetVisible(false);
   lastOutcome_ = outcome;
-  return found;
+  return outcome == SearchOutcome::Found;
 }
 
 // Ends when the library reports the set-up finished (NotFound here means "ask the state"),

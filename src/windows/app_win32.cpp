@@ -1,6 +1,7 @@
 #include "windows/app_win32.h"
 
 #include "windows/com_set_win32.h"
+#include "windows/control_ids.h"
 #include "windows/quorvel1_win32.h"
 
 namespace quorvel {
@@ -10,7 +11,8 @@ namespace {
 bool IsProgramWindow(HWND hwnd) {
   wchar_t className[32] = {};
   GetClassNameW(hwnd, className, 32);
-  return wcscmp(className, L"QuorvelComSet") == 0 || wcscmp(className, L"QuorvelAxis") == 0;
+  return wcscmp(className, control_id::kComSetClass) == 0 ||
+         wcscmp(className, control_id::kQuorvel1Class) == 0;
 }
 
 }  // namespace

@@ -64,15 +64,20 @@ std::optional<int32_t> ParseResponseDelay(std::wstring_view text) {
     negative = text.front() == L'-';
     text.remove_prefix(1);
   }
-  if (text.empty() || text.size() > 10) {
+  if (text.empty()) {
     return std::nullopt;
   }
+  // Leading zeros do not count against the range: the check is on the value, digit by digit.
+  constexpr int64_t kMagnitudeLimit = int64_t{INT32_MAX} + 1;
   int64_t magnitude = 0;
   for (wchar_t c : text) {
     if (c < L'0' || c > L'9') {
       return std::nullopt;
     }
     magnitude = magnitude * 10 + (c - L'0');
+    if (magnitude > kMagnitudeLimit) {
+      return std::nullopt;
+    }
   }
   const int64_t value = negative ? -magnitude : magnitude;
   if (value < INT32_MIN || value > INT32_MAX) {

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "windows/control_ids.h"
+
 namespace quorvel {
 
 namespace {
@@ -13,20 +15,13 @@ constexpr int kClientHeight = 3195;
 // Room for the nine port entries below the closed box.
 constexpr int kPortListDrop = 2600;
 
-enum ControlId : int {
-  kFraSelect = 100,
-  kLabel3,
-  kCmbPort,
-  kFrame1,
-  kLblMsg0,
-  kLblMsg1,
-  kProgressBar1,
-};
+using namespace control_id;
+static_assert(kCmdOK == IDOK && kCmdCAN == IDCANCEL);
 
 }  // namespace
 
 bool ComSetWindow::Create() {
-  if (!CreateTopLevel(L"QuorvelComSet", kStyle, kExStyle,
+  if (!CreateTopLevel(kComSetClass, kStyle, kExStyle,
                       reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)))) {
     return false;
   }
@@ -44,8 +39,8 @@ void ComSetWindow::CreateControls() {
   label3_ = CreateChild(self, WC_STATICW, L"", SS_CENTER, 0, kLabel3);
   cmbPort_ = CreateChild(self, WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0,
                          kCmbPort);
-  cmdOK_ = CreateChild(self, WC_BUTTONW, L"", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, IDOK);
-  cmdCAN_ = CreateChild(self, WC_BUTTONW, L"", BS_PUSHBUTTON | WS_TABSTOP, 0, IDCANCEL);
+  cmdOK_ = CreateChild(self, WC_BUTTONW, L"", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, kCmdOK);
+  cmdCAN_ = CreateChild(self, WC_BUTTONW, L"", BS_PUSHBUTTON | WS_TABSTOP, 0, kCmdCAN);
 
   frame1_ = CreateBusyPanel(self, kFrame1);
   lblMsg_[0] = CreateChild(frame1_, WC_STATICW, L"", SS_CENTER, 0, kLblMsg0);
@@ -153,14 +148,14 @@ LRESULT ComSetWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
       CreateControls();
       return 0;
     case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDOK) {
+      if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kCmdOK) {
         logic_.OnOK();
-      } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDCANCEL) {
+      } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kCmdCAN) {
         logic_.OnCAN();
       }
       return 0;
     case DM_GETDEFID:
-      return MAKELRESULT(IDOK, DC_HASDEFID);
+      return MAKELRESULT(kCmdOK, DC_HASDEFID);
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE) {
         logic_.OnActivate();

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "windows/control_ids.h"
+
 namespace quorvel {
 
 namespace {
@@ -13,22 +15,8 @@ constexpr int kClientHeight = 3375;
 constexpr int kListDrop = 2400;
 constexpr COLORREF kLblMsgColour = RGB(255, 255, 128);
 
-enum ControlId : int {
-  kLblMsg = 200,
-  kFrmAxis1,
-  kComboCAxis,
-  kFrmAxis2,
-  kComboNAxis,
-  kSetAxis,
-  kFrmBaud,
-  kComboBaud,
-  kSetBaud,
-  kFrmRtim,
-  kTextRtim,
-  kLabel1,
-  kSetRtim,
-  kCmdExit = IDCANCEL,  // Esc is Exit
-};
+using namespace control_id;
+static_assert(kCmdExit == IDCANCEL);
 
 std::wstring ListText(HWND combo, int index) {
   const auto length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
@@ -58,7 +46,7 @@ Quorvel1Window::~Quorvel1Window() {
 
 bool Quorvel1Window::Create() {
   lblMsgBrush_ = CreateSolidBrush(kLblMsgColour);
-  if (!CreateTopLevel(L"QuorvelAxis", kStyle, kExStyle,
+  if (!CreateTopLevel(kQuorvel1Class, kStyle, kExStyle,
                       reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)))) {
     return false;
   }

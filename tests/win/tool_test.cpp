@@ -1,0 +1,215 @@
+// End to end: the real quorvel.exe beside the stand-in ZVNTCOM.DLL, driven through its windows,
+// checked against what the library was asked to do.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "test_support.h"
+#include "ui_driver.h"
+#include "windows/control_ids.h"
+
+namespace quorvel {
+namespace {
+
+using namespace control_id;
+using test::ComboEntries;
+using test::Control;
+using test::ProgramRun;
+using test::Text;
+
+constexpr const wchar_t* kFailureText = L"Failed in communication on current setting.";
+constexpr const wchar_t* kCommCaption = L"Abnormal comm.";
+
+class ToolTest : public ::testing::Test {
+ protected:
+  // The bus as the stand-in library should simulate it, on top of its built-in default.
+  void Install(const std::string& busConfig = "") {
+    folder_.CopyFromBuild(L"quorvel.exe");
+    folder_.CopyFromBuild(L"ZVNTCOM.DLL");
+    test::WriteBytes(folder_.File(L"zvntsim.cfg"), "log calls.log\nsetup 40 ms\n" + busConfig);
+  }
+
+  std::unique_ptr<ProgramRun> Start(const std::wstring& arguments = L"") {
+    auto run = std::make_unique<ProgramRun>(folder_.File(L"quorvel.exe"), arguments, folder_.Path());
+    EXPECT_TRUE(run->Started());
+    return run;
+  }
+
+  // The library calls in order, without the set-up polling and without the result notes.
+  std::vector<std::string> Calls() const {
+    std::vector<std::string> calls;
+    std::istringstream log(test::ReadBytes(folder_.File(L"calls.log")));
+    for (std::string line; std::getline(log, line);) {
+      if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+      }
+      if (line.empty() || line[0] == '#' || line.rfind("_init_zvnt_config@24", 0) == 0 ||
+          line.rfind("_get_zvnt_state@0", 0) == 0) {
+        continue;
+      }
+      const size_t arrow = line.find(" -> ");
+      if (arrow != std::string::npos) {
+        const size_t end = line.find(' ', arrow + 4);
+        line = line.substr(0, end);
+      }
+      calls.push_back(line);
+    }
+    return calls;
+  }
+
+  // The calls from the first one that starts with `from`.
+  std::vector<std::string> CallsFrom(const std::string& from) const {
+    std::vector<std::string> calls = Calls();
+    for (size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i].rfind(from, 0) == 0) {
+        return {calls.begin() + static_cast<std::ptrdiff_t>(i), calls.end()};
+      }
+    }
+    return {};
+  }
+
+  // Picks the port entry and presses Set; returns the axis window once it is shown.
+  HWND Search(ProgramRun& run, int portIndex) {
+    comSet_ = run.WaitForWindow(kComSetClass);
+    EXPECT_NE(comSet_, nullptr);
+    if (comSet_ == nullptr) {
+      return nullptr;
+    }
+    SendMessageW(Control(comSet_, kCmbPort), CB_SETCURSEL, static_cast<WPARAM>(portIndex), 0);
+    test::Click(Control(comSet_, kCmdOK));
+    return run.WaitForWindow(kQuorvel1Class);
+  }
+
+  test::MessageBoxContent CloseMessageBox(ProgramRun& run) {
+    HWND box = run.WaitForMessageBox();
+    EXPECT_NE(box, nullptr);
+    if (box == nullptr) {
+      return {};
+    }
+    const test::MessageBoxContent content = test::ReadMessageBox(box);
+    test::PressOK(box);
+    EXPECT_TRUE(run.WaitUntilHidden(box));
+    return content;
+  }
+
+  test::TempFolder folder_;
+  HWND comSet_ = nullptr;
+};
+
+TEST_F(ToolTest, SearchListsTheAnsweringAxesAndOpensTheAxisWindow) {
+  Install("axis COM2 3 9=19 12=20\naxis COM2 A 9=5 12=7\n");
+  auto run = Start();
+  HWND axisWindow = Search(*run, 1);
+  ASSERT_NE(axisWindow, nullptr);
+  EXPECT_TRUE(run->WaitUntilHidden(comSet_));
+  EXPECT_EQ(ComboEntries(Control(axisWindow, kComboCAxis)), (std::vector<std::wstring>{L"3", L"A"}));
+  EXPECT_EQ(Text(Control(axisWindow, kComboCAxis)), L"3");
+  EXPECT_EQ(Text(Control(axisWindow, kComboBaud)), L"57600 bps");
+  EXPECT_EQ(Text(Control(axisWindow, kTextRtim)), L" 20");
+  EXPECT_EQ(Text(axisWindow), L"Assign Axis number");
+  EXPECT_TRUE(run->NoMessageBox());
+
+  const std::vector<std::string> expected = {
+      "_get_axes@4 -> 1",
+      "_memcmd_form1@24 \"Q1\" 3 0 0 -> 1",
+      "_read_svmem@12 3 9 -> 1",
+      "_read_svmem@12 3 12 -> 1",
+      "_memcmd_form1@24 \"Q1\" 3 0 0 -> 1",
+      "_read_svmem@12 3 9 -> 1",
+      "_read_svmem@12 3 12 -> 1",
+  };
+  const std::vector<std::string> calls = CallsFrom("_reopen_zvnt@0");
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[1], "_get_axes@4 -> 1");
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + 2, calls.end()), expected);
+}
+
+TEST_F(ToolTest, FailedSearchShowsTheFailureBoxClosesTheBusAndResets) {
+  Install();  // COM3: connected, but no axis answers
+  auto run = Start();
+  comSet_ = run->WaitForWindow(kComSetClass);
+  ASSERT_NE(comSet_, nullptr);
+  SendMessageW(Control(comSet_, kCmbPort), CB_SETCURSEL, 2, 0);
+  test::Click(Control(comSet_, kCmdOK));
+
+  const test::MessageBoxContent box = CloseMessageBox(*run);
+  EXPECT_EQ(box.text, kFailureText);
+  EXPECT_EQ(box.caption, kCommCaption);
+  EXPECT_EQ(box.owner, comSet_);
+  EXPECT_TRUE(box.ownerDisabled);
+
+  EXPECT_TRUE(test::IsShown(comSet_));
+  EXPECT_EQ(ComboEntries(Control(comSet_, kCmbPort)).size(), 9u);
+  EXPECT_EQ(test::ComboSelection(Control(comSet_, kCmbPort)), 0);
+  EXPECT_TRUE(test::IsShown(Control(comSet_, kCmdOK)));
+  EXPECT_TRUE(test::IsShown(Control(comSet_, kCmdCAN)));
+  EXPECT_FALSE(test::IsShown(Control(comSet_, kFrame1)));
+  const std::vector<std::string> calls = Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "_close_zvnt_brk@0 -> 1");
+  EXPECT_EQ(run->WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
+}
+
+TEST_F(ToolTest, ExitClosesTheBusAndEndsTheProgram) {
+  Install();
+  auto run = Start();
+  HWND axisWindow = Search(*run, 0);
+  ASSERT_NE(axisWindow, nullptr);
+  test::Click(Control(axisWindow, kCmdExit));
+  EXPECT_EQ(run->WaitForExit(), 0u);
+  const std::vector<std::string> calls = Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "_close_zvnt_brk@0 -> 1");
+}
+
+TEST_F(ToolTest, EscOnTheSetUpWindowEndsTheProgram) {
+  Install();
+  auto run = Start();
+  comSet_ = run->WaitForWindow(kComSetClass);
+  ASSERT_NE(comSet_, nullptr);
+  test::PressKey(Control(comSet_, kCmbPort), VK_ESCAPE);
+  EXPECT_EQ(run->WaitForExit(), 0u);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"_close_zvnt_brk@0 -> 1"}));
+}
+
+TEST_F(ToolTest, EnterOnTheSetUpWindowSearches) {
+  Install();
+  auto run = Start();
+  comSet_ = run->WaitForWindow(kComSetClass);
+  ASSERT_NE(comSet_, nullptr);
+  test::PressKey(Control(comSet_, kCmbPort), VK_RETURN);
+  EXPECT_NE(run->WaitForWindow(kQuorvel1Class), nullptr);
+}
+
+TEST_F(ToolTest, ClosingTheSetUpWindowMidSearchEndsTheProgramPromptly) {
+  Install("setup 20000 ms\n");
+  auto run = Start();
+  comSet_ = run->WaitForWindow(kComSetClass);
+  ASSERT_NE(comSet_, nullptr);
+  test::Click(Control(comSet_, kCmdOK));
+  ASSERT_TRUE(test::IsShown(Control(comSet_, kFrame1)) || (Sleep(300), test::IsShown(Control(comSet_, kFrame1))));
+  const ULONGLONG start = GetTickCount64();
+  PostMessageW(comSet_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run->WaitForExit(5000), 0u);
+  EXPECT_LT(GetTickCount64() - start, 1500u);
+  EXPECT_TRUE(run->NoMessageBox());
+  const std::vector<std::string> calls = Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "_close_zvnt_brk@0 -> 1");
+}
+
+TEST_F(ToolTest, AMissingLibraryIsNamedAndACopyInTheWorkingFolderIsNotUsed) {
+  test::TempFolder working;
+  working.CopyFromBuild(L"ZVNTCOM.DLL");
+  folder_.CopyFromBuild(L"quorvel.exe");
+  ProgramRun run(folder_.File(L"quorvel.exe"), L"", working.Path());
+  ASSERT_TRUE(run.Started());
+  const test::MessageBoxContent box = CloseMessageBox(run);
+  EXPECT_NE(box.text.find(folder_.File(L"ZVNTCOM.DLL")), std::wstring::npos) << box.text.size();
+  EXPECT_EQ(box.caption, L"Quorvel");
+  EXPECT_EQ(run.WaitForExit(), 2u);
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,187 @@
+#include "ui_driver.h"
+
+namespace quorvel::test {
+
+namespace {
+
+constexpr DWORD kPollMs = 20;
+
+struct FindContext {
+  DWORD processId;
+  const wchar_t* className;
+  bool requireVisible;
+  HWND found;
+};
+
+BOOL CALLBACK FindTopLevel(HWND hwnd, LPARAM lParam) {
+  auto* context = reinterpret_cast<FindContext*>(lParam);
+  DWORD processId = 0;
+  GetWindowThreadProcessId(hwnd, &processId);
+  if (processId != context->processId) {
+    return TRUE;
+  }
+  wchar_t className[64] = {};
+  GetClassNameW(hwnd, className, 64);
+  if (wcscmp(className, context->className) != 0) {
+    return TRUE;
+  }
+  if (context->requireVisible && !IsWindowVisible(hwnd)) {
+    return TRUE;
+  }
+  context->found = hwnd;
+  return FALSE;
+}
+
+HWND FindProgramWindow(DWORD processId, const wchar_t* className, bool requireVisible) {
+  FindContext context{processId, className, requireVisible, nullptr};
+  EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&context));
+  return context.found;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  for (;;) {
+    if (condition()) {
+      return true;
+    }
+    if (GetTickCount64() >= end) {
+      return false;
+    }
+    Sleep(kPollMs);
+  }
+}
+
+struct ChildContext {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK FindChild(HWND hwnd, LPARAM lParam) {
+  auto* context = reinterpret_cast<ChildContext*>(lParam);
+  if (GetDlgCtrlID(hwnd) == context->id) {
+    context->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+ProgramRun::ProgramRun(const std::wstring& exePath, const std::wstring& arguments,
+                       const std::wstring& workingDirectory) {
+  std::wstring commandLine = L"\"" + exePath + L"\"";
+  if (!arguments.empty()) {
+    commandLine += L" " + arguments;
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  if (CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                     workingDirectory.c_str(), &startup, &info)) {
+    CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    processId_ = info.dwProcessId;
+    WaitForInputIdle(process_, kUiTimeoutMs);
+  }
+}
+
+ProgramRun::~ProgramRun() {
+  if (process_ != nullptr) {
+    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_, 99);
+      WaitForSingleObject(process_, kUiTimeoutMs);
+    }
+    CloseHandle(process_);
+  }
+}
+
+HWND ProgramRun::WaitForWindow(const wchar_t* className, DWORD timeoutMs) const {
+  HWND found = nullptr;
+  WaitFor([&] { return (found = FindProgramWindow(processId_, className, true)) != nullptr; },
+          timeoutMs);
+  return found;
+}
+
+bool ProgramRun::WaitUntilHidden(HWND window, DWORD timeoutMs) const {
+  return WaitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }, timeoutMs);
+}
+
+HWND ProgramRun::WaitForMessageBox(DWORD timeoutMs) const { return WaitForWindow(L"#32770", timeoutMs); }
+
+bool ProgramRun::NoMessageBox() const {
+  return FindProgramWindow(processId_, L"#32770", true) == nullptr;
+}
+
+DWORD ProgramRun::WaitForExit(DWORD timeoutMs) const {
+  if (process_ == nullptr || WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) {
+    return STILL_ACTIVE;
+  }
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(process_, &code);
+  return code;
+}
+
+HWND Control(HWND window, int id) {
+  ChildContext context{id, nullptr};
+  EnumChildWindows(window, FindChild, reinterpret_cast<LPARAM>(&context));
+  return context.found;
+}
+
+std::wstring Text(HWND window) {
+  wchar_t buffer[1024] = {};
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
+                      kUiTimeoutMs, &copied);
+  return std::wstring(buffer, copied);
+}
+
+void SetText(HWND control, const std::wstring& text) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                      SMTO_ABORTIFHUNG, kUiTimeoutMs, &result);
+}
+
+bool IsShown(HWND window) { return IsWindow(window) && IsWindowVisible(window); }
+
+void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+
+std::vector<std::wstring> ComboEntries(HWND combo) {
+  std::vector<std::wstring> entries;
+  const auto count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    wchar_t buffer[256] = {};
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
+    entries.emplace_back(buffer);
+  }
+  return entries;
+}
+
+int ComboSelection(HWND combo) { return static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)); }
+
+void PickComboEntry(HWND combo, int index) {
+  SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  PostMessageW(GetParent(combo), WM_COMMAND,
+               MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(combo)), CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(combo));
+}
+
+void PressKey(HWND control, WPARAM key) {
+  PostMessageW(control, WM_KEYDOWN, key, 1);
+  PostMessageW(control, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
+}
+
+MessageBoxContent ReadMessageBox(HWND box) {
+  MessageBoxContent content;
+  content.text = Text(GetDlgItem(box, 0xFFFF));
+  content.caption = Text(box);
+  content.owner = GetWindow(box, GW_OWNER);
+  content.ownerDisabled = content.owner != nullptr && !IsWindowEnabled(content.owner);
+  return content;
+}
+
+void PressOK(HWND box) {
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+}
+
+}  // namespace quorvel::test

@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "unit/fakes/case_name.h"
+#include "unit/fakes/window_rig.h"
+
+namespace quorvel {
+namespace {
+
+using test::AxesAnswering;
+using test::AxesTable;
+using test::Journal;
+using test::Life;
+using test::PrintTo;
+using test::kFailureBox;
+
+const std::vector<std::wstring> kPorts{L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"};
+
+std::vector<std::wstring> Fields(const ComSetCaptions& c) {
+  return {c.window, c.fraSelect, c.cmdOK, c.cmdCAN, c.lblMsg0, c.lblMsg1, c.label3};
+}
+
+class ComSetTest : public ::testing::Test {
+ protected:
+  // The window as the user leaves it before clicking: a port other than the first chosen.
+  void LoadAndChoosePort(int index) {
+    r.comSet.OnLoad();
+    r.comSetView.selectedPort = index;
+  }
+
+  void ExpectFreshWindow() {
+    const test::FakeComSetView& v = r.comSetView;
+    EXPECT_EQ(v.normalFont, r.shared.FontNormal);
+    EXPECT_EQ(v.boldFont, r.shared.FontBold);
+    EXPECT_EQ(v.portEntries, kPorts);
+    EXPECT_EQ(v.selectedPort, 0);
+    EXPECT_FALSE(v.busyVisible);
+    EXPECT_TRUE(v.buttonsVisible);
+    EXPECT_EQ(Fields(v.captions), (std::vector<std::wstring>{
+                                      L"Set up Communication", L"Port", L"Set", L"Stop",
+                                      L"Wait for a while.", L"Searching for Axis number.",
+                                      L"Select the Port number that connect with the Zarvi-NET."}));
+  }
+
+  // One axis answering the search, with its settings in memory.
+  void OneAxisOnTheBus(int axis, std::vector<AxesTable> tables = {}) {
+    r.bus.axesTables = tables.empty() ? std::vector<AxesTable>{AxesAnswering({axis})} : tables;
+    r.bus.memory[axis] = {{kAddressBaudCode, 19}, {kAddressResponseDelay, 20}};
+  }
+
+  test::WindowRig r;
+};
+
+TEST_F(ComSetTest, LoadShowsThePortChoice) {
+  r.comSet.OnLoad();
+  ExpectFreshWindow();
+  EXPECT_TRUE(r.bus.calls.empty());
+}
+
+TEST_F(ComSetTest, ResizeHidesTheBusyPanelAndCentresOnlyANormalWindow) {
+  for (const bool normal : {true, false}) {
+    r.comSetView.busyVisible = true;
+    r.comSetView.moves.clear();
+    r.comSetView.normalState = normal;
+    r.comSet.OnResize();
+    EXPECT_FALSE(r.comSetView.busyVisible);
+    const auto expected =
+        normal ? std::vector<std::pair<int, int>>{{(1366 - 301) / 2, (768 - 260) / 3}}
+               : std::vector<std::pair<int, int>>{};
+    EXPECT_EQ(r.comSetView.moves, expected) << "normal " << normal;
+  }
+}
+
+TEST_F(ComSetTest, ResizeAndActivationDuringASearchKeepTheBusyPanel) {
+  LoadAndChoosePort(0);
+  r.bus.initReadyAt = 0;
+  r.bus.states = {2};
+  std::vector<bool> busyAfter;
+  r.pump.At(1, [&] {
+    r.comSet.OnResize();
+    busyAfter.push_back(r.comSetView.busyVisible);
+    r.comSet.OnActivate();
+    busyAfter.push_back(r.comSetView.busyVisible);
+  });
+  r.comSet.OnOK();
+  EXPECT_EQ(busyAfter, (std::vector<bool>{true, true}));
+  EXPECT_EQ(r.comSetView.moves.size(), 1U);
+}
+
+struct PortCase {
+  int index;
+  const wchar_t* name;
+};
+
+void PrintTo(const PortCase& c, std::ostream* out) { *out << "entry " << c.index; }
+
+class ComSetPortTest : public ComSetTest, public ::testing::WithParamInterface<PortCase> {};
+
+TEST_P(ComSetPortTest, ChosenEntryNamesThePortTheSearchOpens) {
+  LoadAndChoosePort(GetParam().index);
+  r.bus.initReadyAt = 0;
+  r.bus.states = {2};
+  r.comSet.OnOK();
+  EXPECT_EQ(r.shared.PortName, GetParam().name);
+  ASSERT_FALSE(r.bus.initCalls.empty());
+  EXPECT_EQ(r.bus.initCalls[0].port, test::Narrow(GetParam().name));
+  EXPECT_EQ(PortNameForIndex(GetParam().index), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ComSetPortTest,
+                         ::testing::Values(PortCase{0, L"COM1"}, PortCase{1, L"COM2"},
+                                           PortCase{4, L"COM5"}, PortCase{8, L"COM9"},
+                                           PortCase{-1, L"COM1"}, PortCase{9, L"COM1"}));
+
+TEST_F(ComSetTest, OKShowsTheBusyPanelWhileSearching) {
+  LoadAndChoosePort(2);
+  r.bus.initReadyAt = 0;
+  r.bus.states = {2};
+  std::vector<std::pair<bool, bool>> busyAndButtons;
+  r.pump.At(1, [&] {
+    busyAndButtons.emplace_back(r.comSetView.busyVisible, r.comSetView.buttonsVisible);
+  });
+  r.comSet.OnOK();
+  EXPECT_EQ(busyAndButtons, (std::vector<std::pair<bool, bool>>{{true, false}}));
+}
+
+struct FoundCase {
+  const char* name;
+  std::vector<AxesTable> tables;  // the search's, then the set-up window's
+  std::vector<std::wstring> listed;
+  int16_t axisCount;
+  int queried;
+};
+
+AxesTable WithEntry(AxesTable table, size_t index, int16_t value) {
+  table.at(index) = value;
+  return table;
+}
+
+class ComSetFoundTest : public ComSetTest, public ::testing::WithParamInterface<FoundCase> {};
+
+TEST_P(ComSetFoundTest, ListsTheAxesQueriesTheFirstAndSwitchesWindows) {
+  const FoundCase& c = GetParam();
+  LoadAndChoosePort(0);
+  OneAxisOnTheBus(c.queried, c.tables);
+
+  r.comSet.OnOK();
+
+  const std::string q = std::to_string(c.queried);
+  EXPECT_EQ(
+      r.bus.calls,
+      (Journal{"reopen_zvnt", "get_axes", "LoadQuorvel1", "get_axes", "memcmd_form1 Q1 " + q,
+               "read_svmem " + q + " 9", "read_svmem " + q + " 12", "memcmd_form1 Q1 " + q,
+               "read_svmem " + q + " 9", "read_svmem " + q + " 12", "ShowQuorvel1", "HideComSet"}));
+  EXPECT_TRUE(r.boxes.shown.empty());
+  const test::FakeQuorvel1View& axisView = r.host.quorvel1View;
+  EXPECT_EQ(axisView.cAxisEntries, c.listed);
+  EXPECT_EQ(axisView.cAxisText, c.listed.front());
+  EXPECT_EQ(r.shared.AxisCount, c.axisCount);
+  EXPECT_EQ(r.host.quorvel1->CurrentAxis(), c.queried);
+  EXPECT_EQ(axisView.baudText, L"57600 bps");
+  EXPECT_EQ(axisView.rtimText, L" 20");
+  EXPECT_EQ(r.host.comSetLife, Life::Open);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComSetFoundTest,
+    ::testing::Values(
+        FoundCase{"OneAxis", {AxesAnswering({0})}, {L"0"}, 1, 0},
+        FoundCase{"Axes3And10", {AxesAnswering({3}), AxesAnswering({3, 10})}, {L"3", L"A"}, 2, 3},
+        FoundCase{"AxisF", {AxesAnswering({15})}, {L"F"}, 1, 15},
+        FoundCase{"EveryEntryButMinusOneListed",
+                  {AxesAnswering({2}), WithEntry(AxesAnswering({12}), 4, 1)},
+                  {L"4", L"C"},
+                  2,
+                  4}),
+    test::CaseName());
+
+struct FailCase {
+  const char* name;
+  std::vector<int32_t> states;
+  std::vector<AxesTable> tables;
+  std::vector<std::pair<const char*, int>> refused;
+  Journal calls;  // up to the failure box
+  std::vector<MessageBoxSpec> boxes;
+};
+
+class ComSetFailTest : public ComSetTest, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(ComSetFailTest, TellsTheUserClosesTheBusAndStartsAgain) {
+  const FailCase& c = GetParam();
+  LoadAndChoosePort(5);
+  OneAxisOnTheBus(3, c.tables);
+  r.bus.states = c.states;
+  for (const auto& [prefix, occurrence] : c.refused) {
+    r.bus.Refuse(prefix, occurrence);
+  }
+
+  r.comSet.OnOK();
+
+  Journal expected = c.calls;
+  expected.insert(expected.end(), {"box Abnormal comm.", "close_zvnt_brk"});
+  EXPECT_EQ(r.bus.calls, expected);
+  EXPECT_EQ(r.boxes.shown, c.boxes);
+  ExpectFreshWindow();
+  EXPECT_EQ(r.host.comSetLife, Life::Open);
+}
+
+const Journal kListed{"reopen_zvnt", "get_axes", "LoadQuorvel1", "get_axes"};
+const Journal kSelected{"reopen_zvnt",     "get_axes",          "LoadQuorvel1",
+                        "get_axes",        "memcmd_form1 Q1 3", "read_svmem 3 9",
+                        "read_svmem 3 12", "memcmd_form1 Q1 3"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComSetFailTest,
+    ::testing::Values(
+        FailCase{"NoConnection", {2}, {}, {}, {"reopen_zvnt"}, {kFailureBox}},
+        FailCase{"NoAxisAnswers",
+                 {4},
+                 {AxesAnswering({})},
+                 {},
+                 {"reopen_zvnt", "get_axes"},
+                 {kFailureBox}},
+        FailCase{"SecondAskFindsNone",
+                 {4},
+                 {AxesAnswering({3}), AxesAnswering({})},
+                 {},
+                 kListed,
+                 {kFailureBox}},
+        FailCase{"EveryQueryRefused",
+                 {4},
+                 {},
+                 {{"memcmd_form1 Q1", 0}},
+                 {"reopen_zvnt", "get_axes", "LoadQuorvel1", "get_axes", "memcmd_form1 Q1 3",
+                  "box Abnormal comm.", "memcmd_form1 Q1 3"},
+                 {test::Fault(L"#0301"), kFailureBox}},
+        FailCase{"OwnQueryRefused", {4}, {}, {{"memcmd_form1 Q1", 2}}, kSelected, {kFailureBox}},
+        FailCase{"OwnReadBackRefused",
+                 {4},
+                 {},
+                 {{"read_svmem 3 12", 2}},
+                 {"reopen_zvnt", "get_axes", "LoadQuorvel1", "get_axes", "memcmd_form1 Q1 3",
+                  "read_svmem 3 9", "read_svmem 3 12", "memcmd_form1 Q1 3", "read_svmem 3 9",
+                  "read_svmem 3 12"},
+                 {kFailureBox}},
+        FailCase{"EveryReadRefused",
+                 {4},
+                 {},
+                 {{"read_svmem", 0}},
+                 {"reopen_zvnt", "get_axes", "LoadQuorvel1", "get_axes", "memcmd_form1 Q1 3",
+                  "read_svmem 3 9", "box Abnormal comm.", "memcmd_form1 Q1 3", "read_svmem 3 9"},
+                 {kFailureBox, kFailureBox}}),
+    test::CaseName());
+
+TEST_F(ComSetTest, CancelUnloadsTheWindowAndClosesTheBus) {
+  r.comSet.OnLoad();
+  r.comSet.OnCAN();
+  EXPECT_EQ(r.bus.calls, (Journal{"UnloadComSet", "close_zvnt_brk"}));
+  EXPECT_EQ(r.host.comSetLife, Life::Gone);
+  EXPECT_EQ(r.host.quorvel1Life, Life::NotLoaded);
+}
+
+TEST_F(ComSetTest, UnloadTakesTheLoadedAxisWindowAlong) {
+  r.host.LoadQuorvel1();
+  r.bus.calls.clear();
+  r.comSet.OnCAN();
+  EXPECT_EQ(r.bus.calls,
+            (Journal{"UnloadComSet", "close_zvnt_brk", "UnloadQuorvel1", "close_zvnt_brk"}));
+  EXPECT_EQ(r.host.comSetLife, Life::Gone);
+  EXPECT_EQ(r.host.quorvel1Life, Life::Gone);
+}
+
+struct StopCase {
+  const char* name;
+  void (ComSet::*handler)();
+  int atDispatch;
+  int initReadyAt;
+  Journal calls;
+};
+
+class ComSetStopTest : public ComSetTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ComSetStopTest, StopDuringTheSearchUnloadsWhenTheSearchReturns) {
+  const StopCase& c = GetParam();
+  LoadAndChoosePort(0);
+  OneAxisOnTheBus(0);
+  r.bus.initReadyAt = c.initReadyAt;
+  r.bus.states = {0, kZvntStateConnected};
+  std::vector<Life> lifeAtStop;
+  r.pump.At(c.atDispatch, [&] {
+    (r.comSet.*c.handler)();
+    lifeAtStop.push_back(r.host.comSetLife);
+  });
+
+  r.comSet.OnOK();
+
+  // Nothing may be torn down under the running search.
+  EXPECT_EQ(lifeAtStop, std::vector<Life>{Life::Open});
+  EXPECT_EQ(r.bus.calls, c.calls);
+  EXPECT_TRUE(r.boxes.shown.empty());
+  EXPECT_EQ(r.host.comSetLife, Life::Gone);
+  EXPECT_EQ(r.host.quorvel1Life, Life::NotLoaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComSetStopTest,
+    ::testing::Values(
+        StopCase{"CancelBeforeOpening", &ComSet::OnCAN, 1, 0, {"UnloadComSet", "close_zvnt_brk"}},
+        StopCase{"CancelWhilePolling",
+                 &ComSet::OnCAN,
+                 3,
+                 0,
+                 {"reopen_zvnt", "UnloadComSet", "close_zvnt_brk"}},
+        StopCase{"CloseBoxWhilePolling",
+                 &ComSet::OnCloseRequest,
+                 2,
+                 0,
+                 {"reopen_zvnt", "UnloadComSet", "close_zvnt_brk"}},
+        StopCase{"CancelAsTheResultShows",
+                 &ComSet::OnCAN,
+                 3,
+                 2,
+                 {"reopen_zvnt", "get_axes", "UnloadComSet", "close_zvnt_brk"}}),
+    test::CaseName());
+
+TEST_F(ComSetTest, SecondOKWhileSearchingDoesNothing) {
+  LoadAndChoosePort(1);
+  OneAxisOnTheBus(0);
+  r.bus.initReadyAt = 2;
+  r.bus.states = {0, kZvntStateConnected};
+  r.pump.At(2, [&] { r.comSet.OnOK(); });
+
+  r.comSet.OnOK();
+
+  EXPECT_EQ(r.bus.initCalls.size(), 2U);
+  EXPECT_EQ(r.bus.calls, (Journal{"reopen_zvnt", "get_axes", "LoadQuorvel1", "get_axes",
+                                  "memcmd_form1 Q1 0", "read_svmem 0 9", "read_svmem 0 12",
+                                  "memcmd_form1 Q1 0", "read_svmem 0 9", "read_svmem 0 12",
+                                  "ShowQuorvel1", "HideComSet"}));
+}
+
+}  // namespace
+}  // namespace quorvel

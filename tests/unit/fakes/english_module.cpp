@@ -1,0 +1,24 @@
+#include "unit/fakes/english_module.h"
+
+#include "common/expected_texts.h"
+
+namespace quorvel::test {
+
+MainModule EnglishModule() {
+  MainModule shared;
+  shared.LangId = kLangEnglish;
+  SetUpFonts(shared);
+  for (const ExpectedText& text : kExpectedUiTexts) {
+    shared.UiText[static_cast<size_t>(text.slot)] = text.english;
+  }
+  shared.Extra = {
+      L"Cannot find %1.",
+      L"%1 has no %2.",
+      L"\"%1\" is not a current axis number.",
+      L"\"%1\" is not an axis number.",
+      L"\"%1\" is not a response delay time.",
+  };
+  return shared;
+}
+
+}  // namespace quorvel::test

@@ -1,0 +1,289 @@
+#include "bus/kel_wrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "unit/fakes/case_name.h"
+#include "unit/fakes/fake_bus.h"
+#include "unit/fakes/fake_progress.h"
+#include "unit/fakes/fake_pump.h"
+
+namespace quorvel {
+namespace {
+
+using test::AxesAnswering;
+using test::AxesTable;
+using test::FakeBus;
+using test::FakeProgress;
+using test::FakePump;
+using test::Journal;
+using test::PrintTo;
+
+constexpr double kTop = 16383;
+
+class SearchTest : public ::testing::Test {
+ protected:
+  bool Search(std::string_view port = "COM1") { return kel.SearchBus(port, bar); }
+
+  FakeBus bus;
+  FakePump pump;
+  FakeProgress bar;
+  KelWrapper kel{bus.Api(), pump};
+};
+
+TEST_F(SearchTest, ShowsTheEmptyIndicatorAndAnswersTheWindowBeforeOpeningTheBus) {
+  struct Seen {
+    double min, max, value;
+    bool visible, searching;
+    Journal calls;
+  };
+  std::vector<Seen> seen;
+  pump.At(1, [&] {
+    seen.push_back({bar.min, bar.max, bar.value, bar.visible, kel.Searching(), bus.calls});
+  });
+  bus.axesTables = {AxesAnswering({0})};
+
+  EXPECT_FALSE(kel.Searching());
+  Search();
+  EXPECT_FALSE(kel.Searching());
+
+  ASSERT_EQ(seen.size(), 1U);
+  EXPECT_EQ(seen[0].min, 0);
+  EXPECT_EQ(seen[0].max, kTop);
+  EXPECT_EQ(seen[0].value, 0);
+  EXPECT_TRUE(seen[0].visible);
+  EXPECT_TRUE(seen[0].searching);
+  EXPECT_TRUE(seen[0].calls.empty());
+}
+
+TEST_F(SearchTest, HandsThePortAndTheFixedArgumentsToEveryInitPoll) {
+  bus.initReadyAt = 3;
+  bus.axesTables = {AxesAnswering({0})};
+  EXPECT_TRUE(Search("COM7"));
+
+  test::SearchTable expectedTable;
+  expectedTable.fill(-1);
+  expectedTable[16] = 0;
+  ASSERT_EQ(bus.initCalls.size(), 3U);
+  for (const test::InitCall& call : bus.initCalls) {
+    EXPECT_EQ(call.port, "COM7");
+    EXPECT_EQ(call.numbers, (std::array<int32_t, 4>{20, 3, 0, 0}));
+    EXPECT_EQ(call.table, expectedTable);
+  }
+  EXPECT_EQ(bus.calls, (Journal{"reopen_zvnt", "get_axes"}));
+  ASSERT_EQ(bus.axesTablesGiven.size(), 1U);
+  EXPECT_EQ(bus.axesTablesGiven[0], AxesTable{});
+}
+
+struct OutcomeCase {
+  const char* name;
+  int initReadyAt;
+  std::vector<int32_t> states;
+  std::vector<AxesTable> axesTables;
+  bool found;
+  Journal calls;
+  std::vector<double> progress;  // every value the bar was given
+};
+
+AxesTable WithEntry(AxesTable table, size_t index, int16_t value) {
+  table.at(index) = value;
+  return table;
+}
+
+class SearchOutcomeTest : public SearchTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(SearchOutcomeTest, FoundOnlyWhenConnectedWithAnAnsweringAxis) {
+  const OutcomeCase& c = GetParam();
+  bus.initReadyAt = c.initReadyAt;
+  bus.states = c.states;
+  bus.axesTables = c.axesTables;
+
+  EXPECT_EQ(Search(), c.found);
+  EXPECT_EQ(kel.LastOutcome(), c.found ? SearchOutcome::Found : SearchOutcome::NotFound);
+  EXPECT_EQ(bus.calls, c.calls);
+  EXPECT_EQ(bar.values, c.progress);
+  EXPECT_FALSE(bar.visible);
+  // The window answers once more after the bar shows the result.
+  EXPECT_EQ(pump.dispatches, static_cast<int>(c.progress.size()));
+}
+
+const std::vector<double> kStraightThrough{0, kTop};
+const std::vector<double> kNothing{0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchOutcomeTest,
+    ::testing::Values(
+        OutcomeCase{"ReadyAtOnceAxis5",
+                    1,
+                    {4},
+                    {AxesAnswering({5})},
+                    true,
+                    {"reopen_zvnt", "get_axes"},
+                    kStraightThrough},
+        OutcomeCase{"ReadyAfterThreePolls",
+                    3,
+                    {0, 0, 4},
+                    {AxesAnswering({0})},
+                    true,
+                    {"reopen_zvnt", "get_axes"},
+                    {0, 1, 2, kTop}},
+        OutcomeCase{"AxisF",
+                    1,
+                    {4},
+                    {AxesAnswering({15})},
+                    true,
+                    {"reopen_zvnt", "get_axes"},
+                    kStraightThrough},
+        OutcomeCase{"NoConnectionAtFirstPoll", 0, {2}, {}, false, {"reopen_zvnt"}, kNothing},
+        OutcomeCase{
+            "NoConnectionAfterTwoPolls", 0, {0, 0, 2}, {}, false, {"reopen_zvnt"}, {0, 1, 2, 0}},
+        OutcomeCase{
+            "ReadyButNotConnected", 1, {0}, {AxesAnswering({5})}, false, {"reopen_zvnt"}, kNothing},
+        OutcomeCase{"ConnectedNoAxisAnswers",
+                    1,
+                    {4},
+                    {AxesAnswering({})},
+                    false,
+                    {"reopen_zvnt", "get_axes"},
+                    kNothing},
+        OutcomeCase{"OtherValueIsNoAnswer",
+                    1,
+                    {4},
+                    {WithEntry(AxesAnswering({}), 3, 1)},
+                    false,
+                    {"reopen_zvnt", "get_axes"},
+                    kNothing},
+        OutcomeCase{"ClosingEntryIsNoAxis",
+                    1,
+                    {4},
+                    {WithEntry(AxesAnswering({}), 16, 0)},
+                    false,
+                    {"reopen_zvnt", "get_axes"},
+                    kNothing}),
+    test::CaseName());
+
+// A long set-up outlasts the bar: it stays full while the window goes on answering.
+TEST(SearchProgress, StopsAtTheTopWhilePollingGoesOn) {
+  constexpr int kPolls = 20000;
+  FakeBus bus;
+  FakePump pump;
+  FakeProgress bar;
+  KelWrapper kel(bus.Api(), pump, {2, 1'000'000});
+  bus.initReadyAt = kPolls;
+  bus.states.assign(kPolls - 1, 0);
+  bus.states.push_back(kZvntStateConnected);
+  bus.axesTables = {AxesAnswering({1})};
+
+  EXPECT_TRUE(kel.SearchBus("COM2", bar));
+
+  EXPECT_EQ(bus.initCalls.size(), static_cast<size_t>(kPolls));
+  // One step per pass up to the top, none beyond it, then the result.
+  std::vector<double> expected;
+  for (double step = 0; step <= kTop; ++step) {
+    expected.push_back(step);
+  }
+  expected.push_back(kTop);
+  EXPECT_EQ(bar.values, expected);
+  EXPECT_EQ(pump.dispatches, 1 + (kPolls - 1) + 1);
+  EXPECT_EQ(pump.waits, kPolls - 1);
+  EXPECT_EQ(pump.lastWaitMs, 2U);
+  EXPECT_EQ(kel.LastPassCount(), static_cast<uint64_t>(kPolls));
+}
+
+struct TimeBoundCase {
+  const char* name;
+  SearchLimits limits;
+  int initReadyAt;
+  size_t polls;
+  SearchOutcome outcome;
+};
+
+class SearchTimeBoundTest : public SearchTest,
+                            public ::testing::WithParamInterface<TimeBoundCase> {};
+
+TEST_P(SearchTimeBoundTest, GivesUpOnlyOnceTheBoundHasPassedSinceTheStart) {
+  const TimeBoundCase& c = GetParam();
+  KelWrapper bounded(bus.Api(), pump, c.limits);
+  bus.initReadyAt = c.initReadyAt;
+  bus.states.assign(10, 0);
+  bus.states.push_back(kZvntStateConnected);
+  bus.axesTables = {AxesAnswering({0})};
+  const uint64_t start = pump.now;
+
+  EXPECT_EQ(bounded.SearchBus("COM1", bar), c.outcome == SearchOutcome::Found);
+  EXPECT_EQ(bounded.LastOutcome(), c.outcome);
+  EXPECT_EQ(bus.initCalls.size(), c.polls);
+  EXPECT_EQ(pump.lastWaitMs, c.limits.pollIntervalMs);
+  EXPECT_FALSE(bar.visible);
+  if (c.outcome == SearchOutcome::TimedOut) {
+    EXPECT_GE(pump.now - start, c.limits.timeoutMs);
+    EXPECT_LT(pump.now - start - c.limits.pollIntervalMs, c.limits.timeoutMs);
+    EXPECT_EQ(bus.calls, Journal{"reopen_zvnt"});
+    EXPECT_EQ(bar.value, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchTimeBoundTest,
+    ::testing::Values(TimeBoundCase{"Default", {}, 0, 15001, SearchOutcome::TimedOut},
+                      TimeBoundCase{"Short", {10, 100}, 0, 11, SearchOutcome::TimedOut},
+                      TimeBoundCase{"ReadyAtTheBound", {10, 100}, 11, 11, SearchOutcome::Found},
+                      TimeBoundCase{
+                          "IntervalNotDividingBound", {7, 100}, 0, 16, SearchOutcome::TimedOut}),
+    test::CaseName());
+
+struct AbortCase {
+  const char* name;
+  int atDispatch;  // 1 is the one before the bus is opened
+  int initReadyAt;
+  Journal calls;
+  size_t polls;
+};
+
+class SearchAbortTest : public SearchTest, public ::testing::WithParamInterface<AbortCase> {};
+
+TEST_P(SearchAbortTest, EndsAtOnceWithoutAResult) {
+  const AbortCase& c = GetParam();
+  bus.initReadyAt = c.initReadyAt;
+  bus.states = {0, kZvntStateConnected};
+  bus.axesTables = {AxesAnswering({0})};
+  pump.At(c.atDispatch, [&] { kel.AbortSearch(); });
+
+  EXPECT_FALSE(Search());
+  EXPECT_EQ(kel.LastOutcome(), SearchOutcome::Aborted);
+  EXPECT_EQ(bus.calls, c.calls);
+  EXPECT_EQ(bus.initCalls.size(), c.polls);
+  EXPECT_EQ(pump.dispatches, c.atDispatch);
+  EXPECT_FALSE(bar.visible);
+  EXPECT_FALSE(kel.Searching());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchAbortTest,
+    ::testing::Values(AbortCase{"BeforeOpening", 1, 0, {}, 0},
+                      AbortCase{"WhilePolling", 3, 0, {"reopen_zvnt"}, 2},
+                      AbortCase{"WhileShowingTheResult", 3, 2, {"reopen_zvnt", "get_axes"}, 2}),
+    test::CaseName());
+
+TEST_F(SearchTest, AnAbortDoesNotCarryOverToTheNextSearch) {
+  pump.At(2, [&] { kel.AbortSearch(); });
+  bus.initReadyAt = 0;
+  bus.states = {0};
+  EXPECT_FALSE(Search());
+
+  bus.initReadyAt = static_cast<int>(bus.initCalls.size()) + 2;
+  bus.states = {4};
+  bus.axesTables = {AxesAnswering({2})};
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(kel.LastOutcome(), SearchOutcome::Found);
+}
+
+TEST_F(SearchTest, CloseBusBreaksTheConnection) {
+  kel.CloseBus();
+  EXPECT_EQ(bus.calls, Journal{"close_zvnt_brk"});
+}
+
+}  // namespace
+}  // namespace quorvel

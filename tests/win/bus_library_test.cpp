@@ -72,12 +72,15 @@ TEST(BusLibrary, CopiesInTheCurrentFolderOrOnPathAreNeverLoaded) {
   test::TempFolder empty;
   wchar_t previousDirectory[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, previousDirectory);
+  std::wstring previousPath(32767, L'\0');
+  previousPath.resize(GetEnvironmentVariableW(L"PATH", previousPath.data(), 32767));
   SetCurrentDirectoryW(planted.Path().c_str());
-  SetEnvironmentVariableW(L"PATH", planted.Path().c_str());
+  SetEnvironmentVariableW(L"PATH", (planted.Path() + L";" + previousPath).c_str());
 
   ZvntLibrary library;
   const ZvntLoadResult result = library.Load(empty.Path());
   SetCurrentDirectoryW(previousDirectory);
+  SetEnvironmentVariableW(L"PATH", previousPath.c_str());
   EXPECT_EQ(result.status, ZvntLoadStatus::LibraryMissing);
   EXPECT_EQ(GetModuleHandleW(L"ZVNTCOM.DLL"), nullptr);
 }

@@ -72,7 +72,7 @@ class ToolTest : public ::testing::Test {
   // Picks the port entry and presses Set; returns the axis window once it is shown.
   HWND Search(ProgramRun& run, int portIndex) {
     comSet_ = run.WaitForWindow(kComSetClass);
-    EXPECT_NE(comSet_, nullptr);
+    EXPECT_NE(comSet_, nullptr) << "program state " << run.WaitForExit(0);
     if (comSet_ == nullptr) {
       return nullptr;
     }

@@ -70,6 +70,7 @@ BOOL CALLBACK FindChild(HWND hwnd, LPARAM lParam) {
 
 ProgramRun::ProgramRun(const std::wstring& exePath, const std::wstring& arguments,
                        const std::wstring& workingDirectory) {
+  GetDesktopWindow();
   std::wstring commandLine = L"\"" + exePath + L"\"";
   if (!arguments.empty()) {
     commandLine += L" " + arguments;

@@ -41,7 +41,8 @@ class StandInDll : public ::testing::Test {
 
   static int32_t read(const ZvntApi& api, int32_t axis, int32_t address) {
     int32_t value = -12345;
-    EXPECT_EQ(api.read_svmem(axis, address, &value), 1) << "axis " << axis << " address " << address;
+    EXPECT_EQ(api.read_svmem(axis, address, &value), 1)
+        << "axis " << axis << " address " << address;
     return value;
   }
 
@@ -99,9 +100,10 @@ TEST_F(StandInDll, RunsTheProgramsSessionOnCom1) {
   unload();
 
   const auto lines = textLines(readTextFile(file("zvntsim.log")));
-  for (const char* expected : {"_init_zvnt_config@24 \"COM1\" 20 3 0 0 -> 1",
-                               "_write_svmem@12 0 9 19 -> 1", "_cmd_unform@20 0 1 \"xs500000000\" -> 1",
-                               "_exchg_2axes@8 0 5 -> 1", "_memcmd_form3@24 \"V5\" 5 0 0 -> 1"}) {
+  for (const char* expected :
+       {"_init_zvnt_config@24 \"COM1\" 20 3 0 0 -> 1", "_write_svmem@12 0 9 19 -> 1",
+        "_cmd_unform@20 0 1 \"xs500000000\" -> 1", "_exchg_2axes@8 0 5 -> 1",
+        "_memcmd_form3@24 \"V5\" 5 0 0 -> 1"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
   }
   EXPECT_EQ(lines.back(), "_close_zvnt_brk@0 -> 1");

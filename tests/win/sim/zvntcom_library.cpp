@@ -28,8 +28,8 @@ TempFolder::~TempFolder() {
 LoadedLibrary::LoadedLibrary(const std::filesystem::path& file)
     : module_(LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
   if (module_ == nullptr) return;
-#define QUORVEL_BIND(field, exportName, type) \
-  api_.field = reinterpret_cast<quorvel::type>(                  \
+#define QUORVEL_BIND(field, exportName, type)   \
+  api_.field = reinterpret_cast<quorvel::type>( \
       reinterpret_cast<void (*)()>(GetProcAddress(module_, exportName)));
   QUORVEL_ZVNT_EXPORTS(QUORVEL_BIND)
 #undef QUORVEL_BIND

@@ -1,0 +1,199 @@
+#include <algorithm>
+#include <optional>
+#include <span>
+
+#include "export_names.h"
+#include "sim_config.h"
+
+namespace zvntsim {
+namespace {
+
+using Words = std::span<const std::string_view>;
+using Problem = std::optional<std::string>;  // empty when the line was taken
+
+std::string quote(std::string_view word) { return "\"" + std::string(word) + "\""; }
+
+bool isPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
+  });
+}
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() &&
+         equalsIgnoringCase(text.substr(text.size() - end.size()), end);
+}
+
+// The log must not grow into a file the simulator reads, nor into a program beside it.
+bool isOneOfOurFiles(std::string_view name) {
+  return equalsIgnoringCase(name, kConfigFileName) || endsWithIgnoringCase(name, ".state") ||
+         endsWithIgnoringCase(name, ".tmp") || endsWithIgnoringCase(name, ".dll") ||
+         endsWithIgnoringCase(name, ".exe");
+}
+
+template <size_t N>
+bool isOneOf(std::string_view name, const std::array<std::string_view, N>& names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+class ConfigParser {
+ public:
+  ConfigResult run(std::string_view text);
+
+ private:
+  Problem apply(Words words);
+  Problem setup(Words words);
+  Problem log(Words words);
+  Problem logPolls(Words words);
+  Problem port(Words words);
+  Problem axis(Words words);
+  Problem refuse(Words words);
+  Problem refuseExport(Words words);
+  PortConfig& described(int port);
+
+  SimConfig config_ = defaultConfig();
+  std::array<bool, kPortCount> described_{};
+};
+
+ConfigResult ConfigParser::run(std::string_view text) {
+  std::vector<std::string> notes;
+  int lineNumber = 0;
+  for (const std::string_view line : splitLines(text)) {
+    ++lineNumber;
+    const auto words = splitWords(line);
+    if (words.empty() || words.front().front() == '#') continue;
+    if (const Problem problem = apply(words)) {
+      notes.push_back(std::string(kConfigFileName) + " line " + std::to_string(lineNumber) +
+                      " ignored (" + *problem + "): " + std::string(line));
+    }
+  }
+  return {std::move(config_), std::move(notes)};
+}
+
+Problem ConfigParser::apply(Words words) {
+  const std::string_view keyword = words.front();
+  if (equalsIgnoringCase(keyword, "setup")) return setup(words);
+  if (equalsIgnoringCase(keyword, "log")) return log(words);
+  if (equalsIgnoringCase(keyword, "log-polls")) return logPolls(words);
+  if (equalsIgnoringCase(keyword, "port")) return port(words);
+  if (equalsIgnoringCase(keyword, "axis")) return axis(words);
+  if (equalsIgnoringCase(keyword, "refuse")) return refuse(words);
+  return "unknown setting " + quote(keyword);
+}
+
+Problem ConfigParser::setup(Words words) {
+  if (words.size() != 3) return "expected: setup <number> ms|passes";
+  const auto amount = parseInt32(words[1]);
+  if (!amount || *amount < 0) return "not a number of 0 or more: " + quote(words[1]);
+  if (equalsIgnoringCase(words[2], "ms")) {
+    config_.setup = {SetupTime::Unit::Milliseconds, *amount};
+  } else if (equalsIgnoringCase(words[2], "passes")) {
+    config_.setup = {SetupTime::Unit::Passes, *amount};
+  } else {
+    return "unit is neither ms nor passes: " + quote(words[2]);
+  }
+  return std::nullopt;
+}
+
+Problem ConfigParser::log(Words words) {
+  if (words.size() != 2) return "expected: log <file name>";
+  if (!isPlainFileName(words[1])) return "file name may hold only letters, digits, . _ -";
+  if (isOneOfOurFiles(words[1])) return "not a log name: " + quote(words[1]);
+  config_.logFile = std::string(words[1]);
+  return std::nullopt;
+}
+
+Problem ConfigParser::logPolls(Words words) {
+  if (words.size() == 2 && equalsIgnoringCase(words[1], "all")) {
+    config_.logAllPolls = true;
+  } else if (words.size() == 2 && equalsIgnoringCase(words[1], "changes")) {
+    config_.logAllPolls = false;
+  } else {
+    return "expected: log-polls all|changes";
+  }
+  return std::nullopt;
+}
+
+Problem ConfigParser::port(Words words) {
+  if (words.size() != 3) return "expected: port COM<1-9> connected|unconnected";
+  const auto index = parsePort(words[1]);
+  if (!index) return "not a port COM1-COM9: " + quote(words[1]);
+  if (equalsIgnoringCase(words[2], "connected")) {
+    described(*index).connects = true;
+  } else if (equalsIgnoringCase(words[2], "unconnected")) {
+    described(*index).connects = false;
+  } else {
+    return "neither connected nor unconnected: " + quote(words[2]);
+  }
+  return std::nullopt;
+}
+
+Problem ConfigParser::axis(Words words) {
+  if (words.size() < 3) return "expected: axis COM<1-9> <hex digit> [address=value ...]";
+  const auto index = parsePort(words[1]);
+  if (!index) return "not a port COM1-COM9: " + quote(words[1]);
+  const auto number = parseHexDigit(words[2]);
+  if (!number) return "not an axis number 0-F: " + quote(words[2]);
+  AxisConfig axisConfig{*number, factoryMemory()};
+  for (const std::string_view word : words.subspan(3)) {
+    const auto cell = parseMemoryWord(word);
+    if (!cell) return "not address=value: " + quote(word);
+    axisConfig.memory[cell->first] = cell->second;
+  }
+  PortConfig& portConfig = described(*index);
+  const bool taken = std::any_of(portConfig.axes.begin(), portConfig.axes.end(),
+                                 [&](const AxisConfig& a) { return a.number == *number; });
+  if (taken) return "axis " + std::string(words[2]) + " is already on " + portName(*index);
+  portConfig.axes.push_back(std::move(axisConfig));
+  return std::nullopt;
+}
+
+Problem ConfigParser::refuse(Words words) {
+  if (words.size() >= 2 && equalsIgnoringCase(words[1], "command")) {
+    if (words.size() != 3) return "expected: refuse command <text>";
+    config_.faults.push_back({FaultRule::Kind::Command, {}, 0, std::string(words[2])});
+    return std::nullopt;
+  }
+  return refuseExport(words);
+}
+
+Problem ConfigParser::refuseExport(Words words) {
+  if (words.size() != 2 && words.size() != 4) {
+    return "expected: refuse <export> [call <n> | axis <hex digit>] or refuse command <text>";
+  }
+  const std::string exportName(words[1]);
+  if (!isOneOf(words[1], kExportNames)) return "no such export " + quote(words[1]);
+  if (words.size() == 2) {
+    config_.faults.push_back({FaultRule::Kind::EveryCall, exportName, 0, {}});
+  } else if (equalsIgnoringCase(words[2], "call")) {
+    const auto call = parseInt32(words[3]);
+    if (!call || *call < 1) return "not a call number of 1 or more: " + quote(words[3]);
+    config_.faults.push_back({FaultRule::Kind::NthCall, exportName, *call, {}});
+  } else if (equalsIgnoringCase(words[2], "axis")) {
+    if (!isOneOf(words[1], kExportsWithAxis)) return exportName + " takes no axis";
+    const auto axisNumber = parseHexDigit(words[3]);
+    if (!axisNumber) return "not an axis number 0-F: " + quote(words[3]);
+    config_.faults.push_back({FaultRule::Kind::Axis, exportName, *axisNumber, {}});
+  } else {
+    return "expected call or axis after the export: " + quote(words[2]);
+  }
+  return std::nullopt;
+}
+
+PortConfig& ConfigParser::described(int port) {
+  // The file's first word on a port replaces the built-in description of that port.
+  auto& portConfig = config_.ports[static_cast<size_t>(port)];
+  if (!described_[static_cast<size_t>(port)]) {
+    described_[static_cast<size_t>(port)] = true;
+    portConfig = {true, {}};
+  }
+  return portConfig;
+}
+
+}  // namespace
+
+ConfigResult parseConfig(std::string_view text) { return ConfigParser{}.run(text); }
+
+}  // namespace zvntsim

@@ -1,0 +1,46 @@
+#include "device.h"
+
+#include <algorithm>
+#include <array>
+
+namespace zvntsim {
+
+bool isValidBaudCode(int32_t code) {
+  static constexpr std::array<int32_t, 8> kCodes{4, 5, 6, 7, 17, 18, 19, 20};
+  return std::find(kCodes.begin(), kCodes.end(), code) != kCodes.end();
+}
+
+int32_t Device::read(int32_t address) const {
+  const auto found = working.find(address);
+  return found == working.end() ? 0 : found->second;
+}
+
+bool Device::write(int32_t address, int32_t value) {
+  // An axis takes only a baud rate it can run at; every other cell takes any value.
+  if (address == kBaudCodeAddress && !isValidBaudCode(value)) return false;
+  working[address] = value;
+  return true;
+}
+
+void Device::store() {
+  stored = working;
+  storedNumber = number;
+  everStored = true;
+}
+
+void Device::powerOn() {
+  working = stored;
+  number = storedNumber;
+}
+
+Device makeDevice(int identity, const Memory& memory) {
+  Device device;
+  device.identity = identity;
+  device.number = identity;
+  device.storedNumber = identity;
+  device.stored = memory;
+  device.working = memory;
+  return device;
+}
+
+}  // namespace zvntsim

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <memory>
+
+#include "file_ops.h"
+
+namespace zvntsim {
+
+std::unique_ptr<FileOps> makeWin32FileOps();
+
+}  // namespace zvntsim

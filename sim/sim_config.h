@@ -1,0 +1,52 @@
+// What the simulated bus looks like: read from the config file beside the DLL, on top of a
+// built-in default that needs no file at all.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device.h"
+#include "fault_rules.h"
+#include "text_scan.h"
+
+namespace zvntsim {
+
+inline constexpr std::string_view kConfigFileName = "zvntsim.cfg";
+
+struct SetupTime {
+  enum class Unit { Milliseconds, Passes };
+  Unit unit = Unit::Milliseconds;
+  int64_t amount = 1500;  // long enough for a user to see the program's progress bar
+};
+
+struct AxisConfig {
+  int number = 0;
+  Memory memory;
+};
+
+struct PortConfig {
+  bool connects = false;
+  std::vector<AxisConfig> axes;
+};
+
+struct SimConfig {
+  SetupTime setup;
+  std::array<PortConfig, kPortCount> ports;
+  std::vector<FaultRule> faults;
+  std::string logFile;       // empty: no call log
+  bool logAllPolls = false;  // false: a polling call is logged only when its line changes
+};
+
+struct ConfigResult {
+  SimConfig config;
+  std::vector<std::string> notes;  // one per line that was ignored, and why
+};
+
+SimConfig defaultConfig();
+Memory factoryMemory();
+ConfigResult parseConfig(std::string_view text);
+
+}  // namespace zvntsim

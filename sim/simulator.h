@@ -1,0 +1,65 @@
+// The stand-in library behind its exports: one method per export, with the caller's raw
+// arguments, so the DLL only forwards and every rule can be tested natively.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "call_log.h"
+#include "fault_rules.h"
+#include "file_ops.h"
+#include "sim_bus.h"
+#include "sim_config.h"
+
+namespace zvntsim {
+
+class Simulator {
+ public:
+  // Reads the config file and the state file in `folder` (the DLL's folder) and opens the log.
+  Simulator(FileOps& files, std::filesystem::path folder, Clock clock);
+
+  int32_t reopenZvnt();
+  int32_t initZvntConfig(const char* port, int32_t arg2, int32_t arg3, int32_t arg4, int32_t arg5,
+                         int32_t* searchTable);
+  int32_t getZvntState();
+  int32_t getAxes(int16_t* axesTable);
+  int32_t closeZvntBrk();
+  int32_t memcmdForm1(const char* command, int32_t axis, int32_t arg3, int32_t arg4,
+                      uint8_t* buffer5, int32_t* status);
+  int32_t memcmdForm3(const char* command, int32_t axis, int32_t arg3, int32_t arg4, int32_t* value,
+                      int32_t* status);
+  int32_t readSvmem(int32_t axis, int32_t address, int32_t* value);
+  int32_t writeSvmem(int32_t axis, int32_t address, int32_t* value);
+  int32_t loadParam(int32_t axis);
+  int32_t cmdUnform(int32_t axis, int32_t arg2, const char* command, int32_t* out1, int32_t* out2);
+  int32_t exchg2Axes(int32_t oldAxis, int32_t newAxis);
+
+ private:
+  struct Loaded {
+    SimConfig config;
+    std::vector<StoredAxis> stored;
+    std::vector<std::string> notes;
+  };
+  static Loaded load(FileOps& files, const std::filesystem::path& folder);
+  static CallLog openLog(FileOps& files, const std::filesystem::path& folder,
+                         const SimConfig& config);
+
+  int32_t finish(std::string_view exportName, const LogArgs& args, int32_t result,
+                 std::string_view notes = {});
+  int32_t storeAxis(Device& device);
+
+  FileOps& files_;
+  std::filesystem::path folder_;
+  Loaded loaded_;
+  CallLog log_;
+  FaultInjector faults_;
+  Bus bus_;
+};
+
+// The new axis number of a renumbering command "xs<hex digit>00000000", if it is one.
+std::optional<int> renumberTarget(const char* command);
+
+}  // namespace zvntsim

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "case_name.h"
+#include "sim_config.h"
+#include "text_scan.h"
+
+namespace zvntsim {
+namespace {
+
+std::vector<int> axisNumbers(const PortConfig& port) {
+  std::vector<int> numbers;
+  for (const AxisConfig& axis : port.axes) numbers.push_back(axis.number);
+  return numbers;
+}
+
+TEST(DefaultConfig, DescribesTheBusATesterExpectsWithoutAFile) {
+  const SimConfig config = defaultConfig();
+  EXPECT_EQ(config.setup.unit, SetupTime::Unit::Milliseconds);
+  EXPECT_EQ(config.setup.amount, 1500);
+  EXPECT_TRUE(config.logFile.empty());
+  EXPECT_TRUE(config.faults.empty());
+  ASSERT_TRUE(config.ports[0].connects);
+  ASSERT_EQ(axisNumbers(config.ports[0]), std::vector<int>{0});
+  EXPECT_EQ(config.ports[0].axes[0].memory, (Memory{{9, 4}, {12, 255}}));
+  EXPECT_TRUE(config.ports[1].connects);
+  EXPECT_EQ(axisNumbers(config.ports[1]), (std::vector<int>{3, 10}));
+  EXPECT_TRUE(config.ports[2].connects);
+  EXPECT_TRUE(config.ports[2].axes.empty());
+  for (size_t port = 3; port < 9; ++port) EXPECT_FALSE(config.ports[port].connects) << port;
+}
+
+TEST(ParseConfig, EmptyFileKeepsTheDefault) {
+  const ConfigResult result = parseConfig("");
+  EXPECT_TRUE(result.notes.empty());
+  EXPECT_EQ(axisNumbers(result.config.ports[1]), (std::vector<int>{3, 10}));
+}
+
+TEST(ParseConfig, ReadsEverySetting) {
+  const ConfigResult result = parseConfig(
+      "# a bus for the renumbering tests\r\n"
+      "\r\n"
+      "setup 25 passes\r\n"
+      "log calls.log\r\n"
+      "log-polls all\r\n"
+      "axis COM5 2 9=19 12=-3 100=0x10\r\n"
+      "  axis com5 b\r\n"
+      "port COM1 unconnected\r\n"
+      "port COM6 connected\r\n"
+      "refuse _memcmd_form3@24 call 2\r\n"
+      "refuse _read_svmem@12 axis C\r\n"
+      "refuse _load_param@4\r\n"
+      "refuse command V5");
+  EXPECT_TRUE(result.notes.empty()) << result.notes.front();
+  const SimConfig& config = result.config;
+  EXPECT_EQ(config.setup.unit, SetupTime::Unit::Passes);
+  EXPECT_EQ(config.setup.amount, 25);
+  EXPECT_EQ(config.logFile, "calls.log");
+  EXPECT_TRUE(config.logAllPolls);
+  ASSERT_EQ(axisNumbers(config.ports[4]), (std::vector<int>{2, 11}));
+  EXPECT_TRUE(config.ports[4].connects);
+  EXPECT_EQ(config.ports[4].axes[0].memory, (Memory{{9, 19}, {12, -3}, {100, 16}}));
+  EXPECT_EQ(config.ports[4].axes[1].memory, (Memory{{9, 4}, {12, 255}}));
+  EXPECT_FALSE(config.ports[0].connects);
+  EXPECT_TRUE(config.ports[5].connects);
+  EXPECT_TRUE(config.ports[5].axes.empty());
+  ASSERT_EQ(config.faults.size(), 4u);
+  EXPECT_EQ(config.faults[0].kind, FaultRule::Kind::NthCall);
+  EXPECT_EQ(config.faults[0].exportName, "_memcmd_form3@24");
+  EXPECT_EQ(config.faults[0].number, 2);
+  EXPECT_EQ(config.faults[1].kind, FaultRule::Kind::Axis);
+  EXPECT_EQ(config.faults[1].number, 12);
+  EXPECT_EQ(config.faults[2].kind, FaultRule::Kind::EveryCall);
+  EXPECT_EQ(config.faults[3].kind, FaultRule::Kind::Command);
+  EXPECT_EQ(config.faults[3].command, "V5");
+}
+
+TEST(ParseConfig, ADescribedPortReplacesItsDefaultOthersKeepTheirs) {
+  const SimConfig config = parseConfig("axis COM2 7").config;
+  EXPECT_EQ(axisNumbers(config.ports[1]), std::vector<int>{7});
+  EXPECT_EQ(axisNumbers(config.ports[0]), std::vector<int>{0});
+  EXPECT_EQ(config.setup.amount, 1500);
+}
+
+TEST(ParseConfig, KeywordsIgnoreCase) {
+  const SimConfig config = parseConfig("SETUP 3 PASSES\nPort com4 Connected").config;
+  EXPECT_EQ(config.setup.unit, SetupTime::Unit::Passes);
+  EXPECT_TRUE(config.ports[3].connects);
+}
+
+struct MalformedCase {
+  const char* name;
+  const char* line;
+  const char* reason;  // a part of the note
+  friend void PrintTo(const MalformedCase& row, std::ostream* os) { *os << row.line; }
+};
+
+class MalformedLine : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedLine, IsIgnoredWithANoteNamingTheLine) {
+  const ConfigResult result = parseConfig(std::string("setup 2 passes\n") + GetParam().line + "\n");
+  ASSERT_EQ(result.notes.size(), 1u);
+  EXPECT_NE(result.notes[0].find("zvntsim.cfg line 2 ignored"), std::string::npos)
+      << result.notes[0];
+  EXPECT_NE(result.notes[0].find(GetParam().reason), std::string::npos) << result.notes[0];
+  EXPECT_NE(result.notes[0].find(GetParam().line), std::string::npos) << result.notes[0];
+  const SimConfig& config = result.config;
+  EXPECT_EQ(config.setup.amount, 2);
+  EXPECT_EQ(axisNumbers(config.ports[0]), std::vector<int>{0});
+  EXPECT_EQ(axisNumbers(config.ports[1]), (std::vector<int>{3, 10}));
+  EXPECT_TRUE(config.faults.empty());
+  EXPECT_TRUE(config.logFile.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MalformedLine,
+    ::testing::Values(
+        MalformedCase{"UnknownSetting", "prot COM1 connected", "unknown setting"},
+        MalformedCase{"SetupWithoutUnit", "setup 100", "expected: setup"},
+        MalformedCase{"SetupBadUnit", "setup 100 s", "unit"},
+        MalformedCase{"SetupNegative", "setup -1 ms", "0 or more"},
+        MalformedCase{"SetupNotANumber", "setup soon ms", "0 or more"},
+        MalformedCase{"SetupTooLarge", "setup 99999999999 ms", "0 or more"},
+        MalformedCase{"LogWithFolder", "log ../calls.log", "file name"},
+        MalformedCase{"LogMissingName", "log", "expected: log"},
+        MalformedCase{"LogIntoTheConfig", "log ZVNTSIM.CFG", "not a log name"},
+        MalformedCase{"LogIntoTheState", "log zvntsim.state", "not a log name"},
+        MalformedCase{"LogIntoTheLibrary", "log ZVNTCOM.DLL", "not a log name"},
+        MalformedCase{"LogPollsUnknown", "log-polls some", "log-polls all|changes"},
+        MalformedCase{"PortZero", "port COM0 connected", "not a port"},
+        MalformedCase{"PortTen", "axis COM10 1", "not a port"},
+        MalformedCase{"PortBadState", "port COM1 online", "neither connected"},
+        MalformedCase{"AxisTwoDigits", "axis COM1 10", "not an axis number"},
+        MalformedCase{"AxisNotHex", "axis COM1 G", "not an axis number"},
+        MalformedCase{"AxisBadMemory", "axis COM1 1 9:4", "address=value"},
+        MalformedCase{"AxisMemoryOverflow", "axis COM1 1 12=4294967296", "address=value"},
+        MalformedCase{"RefuseUnknownExport", "refuse read_svmem call 1", "no such export"},
+        MalformedCase{"RefuseExportCaseMatters", "refuse _READ_SVMEM@12", "no such export"},
+        MalformedCase{"RefuseCallZero", "refuse _read_svmem@12 call 0", "1 or more"},
+        MalformedCase{"RefuseAxisOfGetAxes", "refuse _get_axes@4 axis 1", "takes no axis"},
+        MalformedCase{"RefuseAxisNotHex", "refuse _load_param@4 axis X", "not an axis number"},
+        MalformedCase{"RefuseWhat", "refuse _load_param@4 when 1", "expected call or axis"},
+        MalformedCase{"RefuseTooShort", "refuse", "expected: refuse"},
+        MalformedCase{"RefuseCommandMissing", "refuse command", "expected: refuse command"}),
+    testing::CaseName{});
+
+TEST(ParseConfig, ADuplicateAxisKeepsTheFirst) {
+  const ConfigResult result = parseConfig("axis COM1 1 9=5\naxis COM1 1 9=6\n");
+  ASSERT_EQ(result.notes.size(), 1u);
+  EXPECT_NE(result.notes[0].find("line 2"), std::string::npos);
+  ASSERT_EQ(axisNumbers(result.config.ports[0]), std::vector<int>{1});
+  EXPECT_EQ(result.config.ports[0].axes[0].memory.at(9), 5);
+}
+
+struct NumberCase {
+  const char* text;
+  std::optional<int32_t> value;
+  friend void PrintTo(const NumberCase& row, std::ostream* os) { *os << '"' << row.text << '"'; }
+};
+
+class Int32Text : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(Int32Text, ReadsDecimalAndHexWithinThirtyTwoBits) {
+  EXPECT_EQ(parseInt32(GetParam().text), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Int32Text,
+    ::testing::Values(NumberCase{"0", 0}, NumberCase{"255", 255}, NumberCase{"-30", -30},
+                      NumberCase{"0x1F", 31}, NumberCase{"-0x10", -16},
+                      NumberCase{"2147483647", INT32_MAX}, NumberCase{"-2147483648", INT32_MIN},
+                      NumberCase{"2147483648", std::nullopt},
+                      NumberCase{"0xFFFFFFFF", std::nullopt}, NumberCase{"+5", std::nullopt},
+                      NumberCase{"5ms", std::nullopt}, NumberCase{"", std::nullopt},
+                      NumberCase{"-", std::nullopt}, NumberCase{"0x", std::nullopt}));
+
+}  // namespace
+}  // namespace zvntsim

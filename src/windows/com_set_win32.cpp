@@ -8,7 +8,7 @@ namespace quorvel {
 
 namespace {
 
-constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 constexpr int kClientWidth = 3705;
 constexpr int kClientHeight = 3195;
@@ -46,8 +46,9 @@ void ComSetWindow::CreateControls() {
   lblMsg_[0] = CreateChild(frame1_, WC_STATICW, L"", SS_CENTER, 0, kLblMsg0);
   lblMsg_[1] = CreateChild(frame1_, WC_STATICW, L"", SS_CENTER, 0, kLblMsg1);
   progress_.Attach(CreateChild(frame1_, PROGRESS_CLASSW, L"", 0, 0, kProgressBar1));
-  // The busy panel lies above the port frame.
+  // The busy panel lies above everything; the frame lies below the controls it holds.
   SetWindowPos(frame1_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  PutBelowSiblings(fraSelect_);
   Layout();
 }
 
@@ -72,9 +73,10 @@ void ComSetWindow::CreateFonts() {
   // The port list keeps its own font in every language.
   portFont_.Create(L"MS Sans Serif", 98, kCharsetDefault, false, dpi);
   SetFont(fraSelect_, bold_);
-  for (HWND control : {cmdCAN_, cmdOK_, lblMsg_[0], lblMsg_[1], label3_}) {
+  for (HWND control : {cmdCAN_, cmdOK_, lblMsg_[0], lblMsg_[1]}) {
     SetFont(control, normal_);
   }
+  FitLabelFont(label3_, normalSpec_, dpi, label3Font_);
   SetFont(cmbPort_, portFont_);
 }
 
@@ -92,6 +94,7 @@ void ComSetWindow::SetCaptions(const ComSetCaptions& captions) {
   SetWindowTextW(lblMsg_[0], captions.lblMsg0.c_str());
   SetWindowTextW(lblMsg_[1], captions.lblMsg1.c_str());
   SetWindowTextW(label3_, captions.label3.c_str());
+  FitLabelFont(label3_, normalSpec_, DpiOf(Hwnd()), label3Font_);
 }
 
 void ComSetWindow::SetPortEntries(const std::vector<std::wstring>& entries) {

@@ -44,6 +44,7 @@ class ComSetWindow final : public Win32Window, public ComSetView {
   Font normal_;
   Font bold_;
   Font portFont_;
+  Font label3Font_;
   Win32ProgressBar progress_;
   HWND fraSelect_ = nullptr;
   HWND label3_ = nullptr;

@@ -8,7 +8,7 @@ namespace quorvel {
 
 namespace {
 
-constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 constexpr int kClientWidth = 5535;
 constexpr int kClientHeight = 3375;
@@ -93,6 +93,10 @@ void Quorvel1Window::CreateControls() {
   label1_ = CreateChild(self, WC_STATICW, L"msec", SS_LEFT, 0, kLabel1);
   setRtim_ = CreateChild(self, WC_BUTTONW, L"", BS_PUSHBUTTON | WS_TABSTOP, 0, kSetRtim);
   cmdExit_ = CreateChild(self, WC_BUTTONW, L"", BS_PUSHBUTTON | WS_TABSTOP, 0, kCmdExit);
+  // Frames lie below the controls they hold, or they would hide them.
+  for (HWND frame : {frmAxis1_, frmAxis2_, frmBaud_, frmRtim_}) {
+    PutBelowSiblings(frame);
+  }
   Layout();
 }
 

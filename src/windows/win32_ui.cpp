@@ -91,6 +91,38 @@ std::wstring WindowText(HWND hwnd) {
   return text;
 }
 
+namespace {
+
+int WrappedTextHeight(HWND label, HFONT font, int width) {
+  const std::wstring text = WindowText(label);
+  HDC dc = GetDC(label);
+  HGDIOBJ previous = SelectObject(dc, font);
+  RECT rect{0, 0, width, 0};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect,
+            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, previous);
+  ReleaseDC(label, dc);
+  return rect.bottom - rect.top;
+}
+
+}  // namespace
+
+void FitLabelFont(HWND label, const FontSpec& spec, UINT dpi, Font& font) {
+  RECT client{};
+  GetClientRect(label, &client);
+  const int smallest = spec.points * 10 * 2 / 3;
+  int tenthPoints = spec.points * 10;
+  for (;;) {
+    font.Create(spec.face, tenthPoints, spec.charset, spec.bold, dpi);
+    if (tenthPoints - 5 < smallest ||
+        WrappedTextHeight(label, font.Handle(), client.right) <= client.bottom) {
+      break;
+    }
+    tenthPoints -= 5;
+  }
+  SetFont(label, font);
+}
+
 HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style,
                  DWORD exStyle, int id) {
   return CreateWindowExW(exStyle, className, text, style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
@@ -101,6 +133,10 @@ HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWO
 
 void SetFont(HWND control, const Font& font) {
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), TRUE);
+}
+
+void PutBelowSiblings(HWND control) {
+  SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void PlaceTwips(HWND control, int left, int top, int width, int height, UINT dpi) {

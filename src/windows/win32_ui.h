@@ -37,9 +37,13 @@ class Font {
 };
 
 std::wstring WindowText(HWND hwnd);
+// Gives a word-wrapping label the font of `spec`, made smaller in half points where its text
+// would not fit otherwise: a wordy translation must not lose its last line.
+void FitLabelFont(HWND label, const FontSpec& spec, UINT dpi, Font& font);
 HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style,
                  DWORD exStyle, int id);
 void SetFont(HWND control, const Font& font);
+void PutBelowSiblings(HWND control);
 void PlaceTwips(HWND control, int left, int top, int width, int height, UINT dpi);
 
 // Base of the program's windows: `this` travels in WM_NCCREATE, every message goes to

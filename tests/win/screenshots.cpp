@@ -1,0 +1,95 @@
+// Opens both windows in every language and saves what the screen shows of them as BMP files:
+//   quorvel_screenshots.exe OUTPUT_FOLDER
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "test_support.h"
+#include "ui_driver.h"
+#include "windows/control_ids.h"
+
+namespace {
+
+using namespace quorvel;
+using namespace quorvel::control_id;
+
+bool SaveWindowImage(HWND window, const std::wstring& path) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  GdiFlush();
+  SelectObject(memory, previous);
+
+  const DWORD stride = static_cast<DWORD>(((width * 3) + 3) & ~3);
+  const DWORD imageSize = stride * static_cast<DWORD>(height);
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+  file.bfSize = file.bfOffBits + imageSize;
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+  bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(BITMAPINFOHEADER));
+  bytes.append(static_cast<const char*>(bits), imageSize);
+  test::WriteBytes(path, bytes);
+
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return true;
+}
+
+bool Shoot(const std::wstring& outDir, const std::wstring& option, const std::wstring& name) {
+  test::TempFolder folder;
+  folder.CopyFromBuild(L"quorvel.exe");
+  folder.CopyFromBuild(L"ZVNTCOM.DLL");
+  test::WriteBytes(folder.File(L"zvntsim.cfg"), "setup 2500 ms\n");
+  test::ProgramRun run(folder.File(L"quorvel.exe"), option, folder.Path());
+  HWND comSet = run.WaitForWindow(kComSetClass);
+  if (comSet == nullptr) {
+    return false;
+  }
+  Sleep(700);
+  SaveWindowImage(comSet, outDir + L"\\comset-" + name + L".bmp");
+  test::Click(test::Control(comSet, kCmdOK));
+  Sleep(1200);
+  SaveWindowImage(comSet, outDir + L"\\searching-" + name + L".bmp");
+  HWND axisWindow = run.WaitForWindow(kQuorvel1Class);
+  if (axisWindow == nullptr) {
+    return false;
+  }
+  Sleep(700);
+  SaveWindowImage(axisWindow, outDir + L"\\axis-" + name + L".bmp");
+  test::Click(test::Control(axisWindow, kCmdExit));
+  return run.WaitForExit() == 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) {
+    std::fputs("usage: quorvel_screenshots OUTPUT_FOLDER\n", stderr);
+    return 2;
+  }
+  const std::wstring outDir = argv[1];
+  bool ok = true;
+  for (const auto& [option, name] : {std::pair{L"-E", L"en"}, std::pair{L"-J", L"ja"}, std::pair{L"-C", L"zh"}}) {
+    if (!Shoot(outDir, option, name)) {
+      std::fprintf(stderr, "screenshots: the %ls windows did not open\n", name);
+      ok = false;
+    }
+  }
+  return ok ? 0 : 1;
+}

@@ -93,6 +93,25 @@ class ToolTest : public ::testing::Test {
     return content;
   }
 
+  static bool WaitForText(HWND control, const std::wstring& expected) {
+    for (int i = 0; i < 500; ++i) {
+      if (Text(control) == expected) {
+        return true;
+      }
+      Sleep(20);
+    }
+    return false;
+  }
+
+  bool HasCall(const std::string& prefix) const {
+    for (const std::string& call : Calls()) {
+      if (call.rfind(prefix, 0) == 0) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   test::TempFolder folder_;
   HWND comSet_ = nullptr;
 };
@@ -197,6 +216,103 @@ TEST_F(ToolTest, ClosingTheSetUpWindowMidSearchEndsTheProgramPromptly) {
   const std::vector<std::string> calls = Calls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back(), "_close_zvnt_brk@0 -> 1");
+}
+
+TEST_F(ToolTest, RenumberingTheSingleAxisSticksAcrossARestart) {
+  Install();  // COM1: axis 0 alone
+  {
+    auto run = Start();
+    HWND axisWindow = Search(*run, 0);
+    ASSERT_NE(axisWindow, nullptr);
+    test::SetText(Control(axisWindow, kComboNAxis), L"5");
+    test::Click(Control(axisWindow, kSetAxis));
+    ASSERT_TRUE(WaitForText(Control(axisWindow, kComboCAxis), L"5"));
+    ASSERT_TRUE(run->NoMessageBox());
+    EXPECT_EQ(CallsFrom("_cmd_unform@20"), (std::vector<std::string>{
+                                                "_cmd_unform@20 0 1 \"xs500000000\" -> 1",
+                                                "_exchg_2axes@8 0 5 -> 1",
+                                                "_memcmd_form3@24 \"V5\" 5 0 0 -> 1",
+                                                "_memcmd_form3@24 \"V5\" 5 0 0 -> 1",
+                                                "_load_param@4 5 -> 1",
+                                                "_read_svmem@12 5 9 -> 1",
+                                                "_read_svmem@12 5 12 -> 1",
+                                            }));
+    test::Click(Control(axisWindow, kCmdExit));
+    ASSERT_EQ(run->WaitForExit(), 0u);
+  }
+  auto again = Start();
+  HWND axisWindow = Search(*again, 0);
+  ASSERT_NE(axisWindow, nullptr);
+  EXPECT_EQ(ComboEntries(Control(axisWindow, kComboCAxis)), (std::vector<std::wstring>{L"5"}));
+  EXPECT_EQ(Text(Control(axisWindow, kComboBaud)), L"9600 bps");
+  EXPECT_EQ(Text(Control(axisWindow, kTextRtim)), L" 255");
+}
+
+TEST_F(ToolTest, BaudRateAndResponseDelayAreWrittenStoredAndReadBack) {
+  Install();
+  {
+    auto run = Start();
+    HWND axisWindow = Search(*run, 0);
+    ASSERT_NE(axisWindow, nullptr);
+    SendMessageW(Control(axisWindow, kComboBaud), CB_SETCURSEL, 6, 0);  // 57600 bps
+    test::Click(Control(axisWindow, kSetBaud));
+    ASSERT_TRUE(WaitForText(Control(axisWindow, kComboBaud), L"57600 bps") && HasCall("_read_svmem@12 0 12"));
+    EXPECT_EQ(CallsFrom("_write_svmem@12"), (std::vector<std::string>{
+                                                 "_write_svmem@12 0 9 19 -> 1",
+                                                 "_memcmd_form3@24 \"V5\" 0 0 0 -> 1",
+                                                 "_load_param@4 0 -> 1",
+                                                 "_read_svmem@12 0 9 -> 1",
+                                                 "_read_svmem@12 0 12 -> 1",
+                                             }));
+
+    test::SetText(Control(axisWindow, kTextRtim), L"20");
+    test::Click(Control(axisWindow, kSetRtim));
+    ASSERT_TRUE(WaitForText(Control(axisWindow, kTextRtim), L" 20"));
+    EXPECT_EQ(CallsFrom("_write_svmem@12 0 12"), (std::vector<std::string>{
+                                                      "_write_svmem@12 0 12 20 -> 1",
+                                                      "_memcmd_form3@24 \"V5\" 0 0 0 -> 1",
+                                                      "_load_param@4 0 -> 1",
+                                                      "_read_svmem@12 0 9 -> 1",
+                                                      "_read_svmem@12 0 12 -> 1",
+                                                  }));
+    EXPECT_TRUE(run->NoMessageBox());
+    test::Click(Control(axisWindow, kCmdExit));
+    ASSERT_EQ(run->WaitForExit(), 0u);
+  }
+  auto again = Start();
+  HWND axisWindow = Search(*again, 0);
+  ASSERT_NE(axisWindow, nullptr);
+  EXPECT_EQ(Text(Control(axisWindow, kComboBaud)), L"57600 bps");
+  EXPECT_EQ(Text(Control(axisWindow, kTextRtim)), L" 20");
+}
+
+TEST_F(ToolTest, ARefusedWriteShowsItsFaultCodeOverTheAxisWindow) {
+  Install("refuse _write_svmem@12\n");
+  auto run = Start();
+  HWND axisWindow = Search(*run, 0);
+  ASSERT_NE(axisWindow, nullptr);
+  test::Click(Control(axisWindow, kSetBaud));
+  const test::MessageBoxContent box = CloseMessageBox(*run);
+  EXPECT_EQ(box.text, L"(#0213)\n");
+  EXPECT_EQ(box.caption, kCommCaption);
+  EXPECT_EQ(box.owner, axisWindow);
+  EXPECT_TRUE(box.ownerDisabled);
+  const std::vector<std::string> calls = CallsFrom("_write_svmem@12");
+  EXPECT_EQ(calls, (std::vector<std::string>{"_write_svmem@12 0 9 4 -> 0"}));
+}
+
+TEST_F(ToolTest, AResponseDelayThatIsNotANumberSendsNothing) {
+  Install();
+  auto run = Start();
+  HWND axisWindow = Search(*run, 0);
+  ASSERT_NE(axisWindow, nullptr);
+  test::SetText(Control(axisWindow, kTextRtim), L"1.5");
+  test::Click(Control(axisWindow, kSetRtim));
+  const test::MessageBoxContent box = CloseMessageBox(*run);
+  EXPECT_EQ(box.caption, L"Quorvel");
+  EXPECT_NE(box.text.find(L"\"1.5\""), std::wstring::npos);
+  EXPECT_FALSE(HasCall("_write_svmem@12"));
+  EXPECT_EQ(Text(Control(axisWindow, kTextRtim)), L"1.5");
 }
 
 TEST_F(ToolTest, AMissingLibraryIsNamedAndACopyInTheWorkingFolderIsNotUsed) {

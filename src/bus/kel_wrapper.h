@@ -34,7 +34,7 @@ class EventPump {
 
 struct SearchLimits {
   // Pause between polling passes; the window still answers at once because input ends the wait.
-  uint32_t pollIntervalMs = 2;
+  uint32_t pollIntervalMs = 10;
   // A bus that is still setting up after this long is taken as not connected. A real set-up
   // at the slowest baud rate over all sixteen axis numbers takes a few seconds.
   uint64_t timeoutMs = 30000;

@@ -1,0 +1,134 @@
+// How the search treats the machine and the window while the bus sets up:
+//   quorvel_search_bench.exe [setup-ms]
+// Prints the process CPU time spent in the search, the number of polling passes, the wall
+// time, and how fast the window answered WM_NULL from another thread meanwhile.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bus/kel_wrapper.h"
+#include "bus/zvnt_library.h"
+#include "test_support.h"
+#include "windows/app_win32.h"
+#include "windows/win32_ui.h"
+
+namespace {
+
+using namespace quorvel;
+
+double Seconds(const FILETIME& time) {
+  ULARGE_INTEGER value;
+  value.LowPart = time.dwLowDateTime;
+  value.HighPart = time.dwHighDateTime;
+  return static_cast<double>(value.QuadPart) / 1e7;
+}
+
+double ProcessCpuSeconds() {
+  FILETIME creation, exit, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
+  return Seconds(kernel) + Seconds(user);
+}
+
+double ThreadCpuSeconds(HANDLE thread) {
+  FILETIME creation, exit, kernel, user;
+  GetThreadTimes(thread, &creation, &exit, &kernel, &user);
+  return Seconds(kernel) + Seconds(user);
+}
+
+double NowMs() {
+  LARGE_INTEGER counter, frequency;
+  QueryPerformanceCounter(&counter);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+LRESULT CALLBACK PlainProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const int setupMs = argc > 1 ? _wtoi(argv[1]) : 2000;
+
+  test::TempFolder folder;
+  folder.CopyFromBuild(L"ZVNTCOM.DLL");
+  test::WriteBytes(folder.File(L"zvntsim.cfg"), "setup " + std::to_string(setupMs) + " ms\n");
+  ZvntLibrary library;
+  if (library.Load(folder.Path()).status != ZvntLoadStatus::Loaded) {
+    std::fputs("search bench: cannot load the stand-in library\n", stderr);
+    return 1;
+  }
+
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = PlainProcedure;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"QuorvelSearchBench";
+  RegisterClassW(&windowClass);
+  HWND window = CreateWindowExW(0, L"QuorvelSearchBench", L"search bench", WS_OVERLAPPEDWINDOW, 100,
+                                100, 400, 120, nullptr, nullptr, windowClass.hInstance, nullptr);
+  Win32ProgressBar progress;
+  progress.Attach(CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 10, 40, 360, 20,
+                                  window, nullptr, windowClass.hInstance, nullptr));
+  ShowWindow(window, SW_SHOW);
+  UpdateWindow(window);
+
+  // Sampled only while the search runs: before it the bench's own thread is not pumping.
+  std::atomic<bool> searching{false};
+  std::atomic<bool> done{false};
+  std::vector<double> answers;
+  HANDLE samplerHandle = nullptr;
+  std::thread sampler([&] {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &samplerHandle, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
+    while (!done) {
+      if (searching) {
+        const double start = NowMs();
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+        if (searching) {
+          answers.push_back(NowMs() - start);
+        }
+      }
+      Sleep(5);
+    }
+  });
+
+  Win32EventPump pump;
+  KelWrapper bus(library.Api(), pump);
+  Sleep(100);
+  const double cpuBefore = ProcessCpuSeconds();
+  const double wallStart = NowMs();
+  searching = true;
+  const bool found = bus.SearchBus("COM1", progress);
+  searching = false;
+  const double wallMs = NowMs() - wallStart;
+  const double cpuAfter = ProcessCpuSeconds();
+  done = true;
+  sampler.join();
+  const double samplerCpu = ThreadCpuSeconds(samplerHandle);
+  CloseHandle(samplerHandle);
+  bus.CloseBus();
+
+  std::sort(answers.begin(), answers.end());
+  const double median = answers.empty() ? 0 : answers[answers.size() / 2];
+  const double worst = answers.empty() ? 0 : answers.back();
+  const double searchCpu = cpuAfter - cpuBefore - samplerCpu;
+  std::printf("search of a %d ms set-up: %s\n", setupMs, found ? "found" : "NOT found");
+  std::printf("  wall time            %8.1f ms (set-up + %.1f ms)\n", wallMs, wallMs - setupMs);
+  std::printf("  polling passes       %8llu\n", static_cast<unsigned long long>(bus.LastPassCount()));
+  std::printf("  CPU of the search    %8.3f s  (%.1f %% of the wall time)\n", searchCpu,
+              100.0 * searchCpu * 1000.0 / wallMs);
+  std::printf("  window answer times  median %.2f ms, worst %.2f ms over %zu samples\n", median,
+              worst, answers.size());
+  DestroyWindow(window);
+  return found ? 0 : 1;
+}

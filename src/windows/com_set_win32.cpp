@@ -21,14 +21,13 @@ static_assert(kCmdOK == IDOK && kCmdCAN == IDCANCEL);
 }  // namespace
 
 bool ComSetWindow::Create() {
+  const SIZE size = WindowSizeForClient(kClientWidth, kClientHeight, kStyle, kExStyle, ScreenDpi());
   if (!CreateTopLevel(kComSetClass, kStyle, kExStyle,
-                      reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)))) {
+                      reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)),
+                      {0, 0, size.cx, size.cy})) {
     return false;
   }
   logic_.OnLoad();
-  const UINT dpi = DpiOf(Hwnd());
-  const SIZE size = WindowSizeForClient(kClientWidth, kClientHeight, kStyle, kExStyle, dpi);
-  SetWindowPos(Hwnd(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   logic_.OnResize();
   return true;
 }
@@ -142,6 +141,11 @@ std::pair<int, int> ComSetWindow::WindowSize() const {
 }
 
 void ComSetWindow::MoveTo(int left, int top) {
+  RECT rect{};
+  GetWindowRect(Hwnd(), &rect);
+  if (rect.left == left && rect.top == top) {
+    return;
+  }
   SetWindowPos(Hwnd(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

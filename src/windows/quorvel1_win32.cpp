@@ -46,13 +46,12 @@ Quorvel1Window::~Quorvel1Window() {
 
 bool Quorvel1Window::Create() {
   lblMsgBrush_ = CreateSolidBrush(kLblMsgColour);
+  const SIZE size = WindowSizeForClient(kClientWidth, kClientHeight, kStyle, kExStyle, ScreenDpi());
   if (!CreateTopLevel(kQuorvel1Class, kStyle, kExStyle,
-                      reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)))) {
+                      reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)),
+                      {0, 0, size.cx, size.cy})) {
     return false;
   }
-  const UINT dpi = DpiOf(Hwnd());
-  const SIZE size = WindowSizeForClient(kClientWidth, kClientHeight, kStyle, kExStyle, dpi);
-  SetWindowPos(Hwnd(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   logic_.OnLoad();
   return true;
 }

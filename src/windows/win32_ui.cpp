@@ -37,6 +37,8 @@ LRESULT CALLBACK BusyPanelProcedure(HWND hwnd, UINT message, WPARAM wParam, LPAR
 
 }  // namespace
 
+UINT ScreenDpi() { return DpiOf(nullptr); }
+
 UINT DpiOf(HWND hwnd) {
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
   static const auto getDpiForWindow = UserFunction<GetDpiForWindowFn>("GetDpiForWindow");
@@ -153,7 +155,7 @@ Win32Window::~Win32Window() {
 }
 
 bool Win32Window::CreateTopLevel(const wchar_t* className, DWORD style, DWORD exStyle,
-                                 HBRUSH background) {
+                                 HBRUSH background, RECT bounds) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW windowClass{};
   if (!GetClassInfoExW(instance, className, &windowClass)) {
@@ -173,8 +175,9 @@ bool Win32Window::CreateTopLevel(const wchar_t* className, DWORD style, DWORD ex
       return false;
     }
   }
-  return CreateWindowExW(exStyle, className, L"", style, CW_USEDEFAULT, CW_USEDEFAULT,
-                         CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this) != nullptr;
+  return CreateWindowExW(exStyle, className, L"", style, bounds.left, bounds.top,
+                         bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr, nullptr,
+                         instance, this) != nullptr;
 }
 
 LRESULT CALLBACK Win32Window::Procedure(HWND hwnd, UINT message, WPARAM wParam,

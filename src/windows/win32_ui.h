@@ -12,6 +12,8 @@
 namespace quorvel {
 
 UINT DpiOf(HWND hwnd);
+// The DPI of the primary screen, where the program's windows first open.
+UINT ScreenDpi();
 int TwipsToPixels(int twips, UINT dpi);
 // Window rectangle size for a client area given in twips, at the window's DPI.
 SIZE WindowSizeForClient(int clientTwipsWidth, int clientTwipsHeight, DWORD style, DWORD exStyle,
@@ -60,7 +62,9 @@ class Win32Window {
   bool Alive() const { return hwnd_ != nullptr && !destroying_; }
 
  protected:
-  bool CreateTopLevel(const wchar_t* className, DWORD style, DWORD exStyle, HBRUSH background);
+  // Created hidden at its final size: one window, no later resize.
+  bool CreateTopLevel(const wchar_t* className, DWORD style, DWORD exStyle, HBRUSH background,
+                      RECT bounds);
   virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
   LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd_, message, wParam, lParam);

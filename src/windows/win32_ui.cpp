@@ -109,13 +109,13 @@ int WrappedTextHeight(HWND label, HFONT font, int width) {
 
 }  // namespace
 
-void FitLabelFont(HWND label, const FontSpec& spec, UINT dpi, Font& font) {
+void FitLabelFont(HWND label, const FontSpec& fontSpec, UINT dpi, Font& font) {
   RECT client{};
   GetClientRect(label, &client);
-  const int smallest = spec.points * 10 * 2 / 3;
-  int tenthPoints = spec.points * 10;
+  const int smallest = fontSpec.points * 10 * 2 / 3;
+  int tenthPoints = fontSpec.points * 10;
   for (;;) {
-    font.Create(spec.face, tenthPoints, spec.charset, spec.bold, dpi);
+    font.Create(fontSpec.face, tenthPoints, fontSpec.charset, fontSpec.bold, dpi);
     if (tenthPoints - 5 < smallest ||
         WrappedTextHeight(label, font.Handle(), client.right) <= client.bottom) {
       break;

@@ -28,8 +28,8 @@ class Font {
 
   // Points in tenths, so that 9.75 pt stays exact.
   void Create(const std::wstring& face, int tenthPoints, int charset, bool bold, UINT dpi);
-  void Create(const FontSpec& spec, UINT dpi) {
-    Create(spec.face, spec.points * 10, spec.charset, spec.bold, dpi);
+  void Create(const FontSpec& fontSpec, UINT dpi) {
+    Create(fontSpec.face, fontSpec.points * 10, fontSpec.charset, fontSpec.bold, dpi);
   }
   HFONT Handle() const { return font_; }
 
@@ -39,9 +39,9 @@ class Font {
 };
 
 std::wstring WindowText(HWND hwnd);
-// Gives a word-wrapping label the font of `spec`, made smaller in half points where its text
+// Gives a word-wrapping label the font of `fontSpec`, made smaller in half points where its text
 // would not fit otherwise: a wordy translation must not lose its last line.
-void FitLabelFont(HWND label, const FontSpec& spec, UINT dpi, Font& font);
+void FitLabelFont(HWND label, const FontSpec& fontSpec, UINT dpi, Font& font);
 HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style,
                  DWORD exStyle, int id);
 void SetFont(HWND control, const Font& font);

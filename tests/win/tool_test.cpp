@@ -170,6 +170,31 @@ TEST_F(ToolTest, FailedSearchShowsTheFailureBoxClosesTheBusAndResets) {
   EXPECT_EQ(run->WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
 }
 
+TEST_F(ToolTest, ARefusedQueryDuringTheSearchReportsOverTheSetUpWindowThenResets) {
+  Install("refuse _memcmd_form1@24 axis 0\n");
+  auto run = Start();
+  comSet_ = run->WaitForWindow(kComSetClass);
+  ASSERT_NE(comSet_, nullptr);
+  test::Click(Control(comSet_, kCmdOK));
+
+  const test::MessageBoxContent fault = CloseMessageBox(*run);
+  EXPECT_EQ(fault.text, L"(#0301)\n");
+  EXPECT_EQ(fault.caption, kCommCaption);
+  EXPECT_EQ(fault.owner, comSet_);
+  EXPECT_TRUE(fault.ownerDisabled);
+  const test::MessageBoxContent failure = CloseMessageBox(*run);
+  EXPECT_EQ(failure.text, kFailureText);
+  EXPECT_EQ(failure.owner, comSet_);
+
+  EXPECT_TRUE(test::IsShown(comSet_));
+  EXPECT_TRUE(test::IsShown(Control(comSet_, kCmdOK)));
+  EXPECT_EQ(CallsFrom("_memcmd_form1@24"), (std::vector<std::string>{
+                                                 "_memcmd_form1@24 \"Q1\" 0 0 0 -> 0",
+                                                 "_memcmd_form1@24 \"Q1\" 0 0 0 -> 0",
+                                                 "_close_zvnt_brk@0 -> 1",
+                                             }));
+}
+
 TEST_F(ToolTest, ExitClosesTheBusAndEndsTheProgram) {
   Install();
   auto run = Start();

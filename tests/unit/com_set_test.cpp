@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/fakes/case_name.h"
+#include "common/case_name.h"
 #include "unit/fakes/window_rig.h"
 
 namespace quorvel {

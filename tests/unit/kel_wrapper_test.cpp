@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/fakes/case_name.h"
+#include "common/case_name.h"
 #include "unit/fakes/fake_bus.h"
 #include "unit/fakes/fake_progress.h"
 #include "unit/fakes/fake_pump.h"

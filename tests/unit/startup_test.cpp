@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "common/case_name.h"
 #include "startup/main_module.h"
 #include "startup/message_boxes.h"
 
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageCase{"OtherWordsIgnored", L"JP", L"foo -x bar", kLangJapanese},
         LanguageCase{"OptionOverridesFile", L"SC", L"-E", kLangEnglish},
         LanguageCase{"TabIsNotASeparator", std::nullopt, L"-J\t-E", kLangEnglish}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+    test::CaseName());
 
 TEST(SplitCommandLine, SplitsAtEverySingleSpace) {
   EXPECT_TRUE(SplitCommandLine(L"").empty());

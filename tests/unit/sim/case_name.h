@@ -1,17 +1,7 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <string>
+#include "common/case_name.h"
 
 namespace zvntsim::testing {
-
-// Names each case of a parameterised test after the `name` field of its row.
-struct CaseName {
-  template <typename Row>
-  std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-    return row.param.name;
-  }
-};
-
+using quorvel::test::CaseName;
 }  // namespace zvntsim::testing

@@ -93,6 +93,14 @@ class ToolTest : public ::testing::Test {
     return content;
   }
 
+  // The reset after a failure box runs once the box has gone.
+  static bool WaitUntilShown(HWND control) {
+    for (int i = 0; i < 500 && !test::IsShown(control); ++i) {
+      Sleep(20);
+    }
+    return test::IsShown(control);
+  }
+
   static bool WaitForText(HWND control, const std::wstring& expected) {
     for (int i = 0; i < 500; ++i) {
       if (Text(control) == expected) {
@@ -101,6 +109,15 @@ class ToolTest : public ::testing::Test {
       Sleep(20);
     }
     return false;
+  }
+
+  // The calls from the first one that starts with `from`, once there are `count` of them.
+  std::vector<std::string> WaitForCalls(const std::string& from, size_t count) const {
+    std::vector<std::string> calls;
+    for (int i = 0; i < 500 && (calls = CallsFrom(from)).size() < count; ++i) {
+      Sleep(20);
+    }
+    return calls;
   }
 
   bool HasCall(const std::string& prefix) const {
@@ -158,6 +175,7 @@ TEST_F(ToolTest, FailedSearchShowsTheFailureBoxClosesTheBusAndResets) {
   EXPECT_EQ(box.owner, comSet_);
   EXPECT_TRUE(box.ownerDisabled);
 
+  EXPECT_TRUE(WaitUntilShown(Control(comSet_, kCmdOK)));
   EXPECT_TRUE(test::IsShown(comSet_));
   EXPECT_EQ(ComboEntries(Control(comSet_, kCmbPort)).size(), 9u);
   EXPECT_EQ(test::ComboSelection(Control(comSet_, kCmbPort)), 0);
@@ -186,8 +204,8 @@ TEST_F(ToolTest, ARefusedQueryDuringTheSearchReportsOverTheSetUpWindowThenResets
   EXPECT_EQ(failure.text, kFailureText);
   EXPECT_EQ(failure.owner, comSet_);
 
+  EXPECT_TRUE(WaitUntilShown(Control(comSet_, kCmdOK)));
   EXPECT_TRUE(test::IsShown(comSet_));
-  EXPECT_TRUE(test::IsShown(Control(comSet_, kCmdOK)));
   EXPECT_EQ(CallsFrom("_memcmd_form1@24"), (std::vector<std::string>{
                                                  "_memcmd_form1@24 \"Q1\" 0 0 0 -> 0",
                                                  "_memcmd_form1@24 \"Q1\" 0 0 0 -> 0",
@@ -195,16 +213,23 @@ TEST_F(ToolTest, ARefusedQueryDuringTheSearchReportsOverTheSetUpWindowThenResets
                                              }));
 }
 
-TEST_F(ToolTest, ExitClosesTheBusAndEndsTheProgram) {
+TEST_F(ToolTest, ExitEscOrTheCloseBoxOfTheAxisWindowEndsTheProgram) {
   Install();
-  auto run = Start();
-  HWND axisWindow = Search(*run, 0);
-  ASSERT_NE(axisWindow, nullptr);
-  test::Click(Control(axisWindow, kCmdExit));
-  EXPECT_EQ(run->WaitForExit(), 0u);
-  const std::vector<std::string> calls = Calls();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back(), "_close_zvnt_brk@0 -> 1");
+  const std::pair<const char*, void (*)(HWND)> ways[] = {
+      {"Exit", [](HWND window) { test::Click(Control(window, kCmdExit)); }},
+      {"Esc", [](HWND window) { test::PressKey(Control(window, kTextRtim), VK_ESCAPE); }},
+      {"close box", [](HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); }},
+  };
+  for (const auto& [name, leave] : ways) {
+    auto run = Start();
+    HWND axisWindow = Search(*run, 0);
+    ASSERT_NE(axisWindow, nullptr) << name;
+    leave(axisWindow);
+    EXPECT_EQ(run->WaitForExit(), 0u) << name;
+    const std::vector<std::string> calls = Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "_close_zvnt_brk@0 -> 1") << name;
+  }
 }
 
 TEST_F(ToolTest, EscOnTheSetUpWindowEndsTheProgram) {
@@ -251,9 +276,7 @@ TEST_F(ToolTest, RenumberingTheSingleAxisSticksAcrossARestart) {
     ASSERT_NE(axisWindow, nullptr);
     test::SetText(Control(axisWindow, kComboNAxis), L"5");
     test::Click(Control(axisWindow, kSetAxis));
-    ASSERT_TRUE(WaitForText(Control(axisWindow, kComboCAxis), L"5"));
-    ASSERT_TRUE(run->NoMessageBox());
-    EXPECT_EQ(CallsFrom("_cmd_unform@20"), (std::vector<std::string>{
+    EXPECT_EQ(WaitForCalls("_cmd_unform@20", 7), (std::vector<std::string>{
                                                 "_cmd_unform@20 0 1 \"xs500000000\" -> 1",
                                                 "_exchg_2axes@8 0 5 -> 1",
                                                 "_memcmd_form3@24 \"V5\" 5 0 0 -> 1",
@@ -262,6 +285,8 @@ TEST_F(ToolTest, RenumberingTheSingleAxisSticksAcrossARestart) {
                                                 "_read_svmem@12 5 9 -> 1",
                                                 "_read_svmem@12 5 12 -> 1",
                                             }));
+    EXPECT_EQ(Text(Control(axisWindow, kComboCAxis)), L"5");
+    EXPECT_TRUE(run->NoMessageBox());
     test::Click(Control(axisWindow, kCmdExit));
     ASSERT_EQ(run->WaitForExit(), 0u);
   }
@@ -281,25 +306,25 @@ TEST_F(ToolTest, BaudRateAndResponseDelayAreWrittenStoredAndReadBack) {
     ASSERT_NE(axisWindow, nullptr);
     SendMessageW(Control(axisWindow, kComboBaud), CB_SETCURSEL, 6, 0);  // 57600 bps
     test::Click(Control(axisWindow, kSetBaud));
-    ASSERT_TRUE(WaitForText(Control(axisWindow, kComboBaud), L"57600 bps") && HasCall("_read_svmem@12 0 12"));
-    EXPECT_EQ(CallsFrom("_write_svmem@12"), (std::vector<std::string>{
+    EXPECT_EQ(WaitForCalls("_write_svmem@12", 5), (std::vector<std::string>{
                                                  "_write_svmem@12 0 9 19 -> 1",
                                                  "_memcmd_form3@24 \"V5\" 0 0 0 -> 1",
                                                  "_load_param@4 0 -> 1",
                                                  "_read_svmem@12 0 9 -> 1",
                                                  "_read_svmem@12 0 12 -> 1",
                                              }));
+    EXPECT_EQ(Text(Control(axisWindow, kComboBaud)), L"57600 bps");
 
     test::SetText(Control(axisWindow, kTextRtim), L"20");
     test::Click(Control(axisWindow, kSetRtim));
-    ASSERT_TRUE(WaitForText(Control(axisWindow, kTextRtim), L" 20"));
-    EXPECT_EQ(CallsFrom("_write_svmem@12 0 12"), (std::vector<std::string>{
+    EXPECT_EQ(WaitForCalls("_write_svmem@12 0 12", 5), (std::vector<std::string>{
                                                       "_write_svmem@12 0 12 20 -> 1",
                                                       "_memcmd_form3@24 \"V5\" 0 0 0 -> 1",
                                                       "_load_param@4 0 -> 1",
                                                       "_read_svmem@12 0 9 -> 1",
                                                       "_read_svmem@12 0 12 -> 1",
                                                   }));
+    EXPECT_TRUE(WaitForText(Control(axisWindow, kTextRtim), L" 20"));
     EXPECT_TRUE(run->NoMessageBox());
     test::Click(Control(axisWindow, kCmdExit));
     ASSERT_EQ(run->WaitForExit(), 0u);

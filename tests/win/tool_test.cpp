@@ -69,16 +69,26 @@ class ToolTest : public ::testing::Test {
     return {};
   }
 
-  // Picks the port entry and presses Set; returns the axis window once it is shown.
-  HWND Search(ProgramRun& run, int portIndex) {
+  // Picks the port entry on the set-up window and presses Set.
+  bool PressSet(ProgramRun& run, int portIndex) {
     comSet_ = run.WaitForWindow(kComSetClass);
     EXPECT_NE(comSet_, nullptr) << "program state " << run.WaitForExit(0);
     if (comSet_ == nullptr) {
-      return nullptr;
+      return false;
     }
     SendMessageW(Control(comSet_, kCmbPort), CB_SETCURSEL, static_cast<WPARAM>(portIndex), 0);
     test::Click(Control(comSet_, kCmdOK));
-    return run.WaitForWindow(kQuorvel1Class);
+    return true;
+  }
+
+  // Searches on the port; returns the axis window once it is shown.
+  HWND Search(ProgramRun& run, int portIndex) {
+    return PressSet(run, portIndex) ? run.WaitForWindow(kQuorvel1Class) : nullptr;
+  }
+
+  std::string LastCall() const {
+    const std::vector<std::string> calls = Calls();
+    return calls.empty() ? std::string() : calls.back();
   }
 
   test::MessageBoxContent CloseMessageBox(ProgramRun& run) {
@@ -164,10 +174,7 @@ TEST_F(ToolTest, SearchListsTheAnsweringAxesAndOpensTheAxisWindow) {
 TEST_F(ToolTest, FailedSearchShowsTheFailureBoxClosesTheBusAndResets) {
   Install();  // COM3: connected, but no axis answers
   auto run = Start();
-  comSet_ = run->WaitForWindow(kComSetClass);
-  ASSERT_NE(comSet_, nullptr);
-  SendMessageW(Control(comSet_, kCmbPort), CB_SETCURSEL, 2, 0);
-  test::Click(Control(comSet_, kCmdOK));
+  ASSERT_TRUE(PressSet(*run, 2));
 
   const test::MessageBoxContent box = CloseMessageBox(*run);
   EXPECT_EQ(box.text, kFailureText);
@@ -182,18 +189,14 @@ TEST_F(ToolTest, FailedSearchShowsTheFailureBoxClosesTheBusAndResets) {
   EXPECT_TRUE(test::IsShown(Control(comSet_, kCmdOK)));
   EXPECT_TRUE(test::IsShown(Control(comSet_, kCmdCAN)));
   EXPECT_FALSE(test::IsShown(Control(comSet_, kFrame1)));
-  const std::vector<std::string> calls = Calls();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back(), "_close_zvnt_brk@0 -> 1");
+  EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1");
   EXPECT_EQ(run->WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
 }
 
 TEST_F(ToolTest, ARefusedQueryDuringTheSearchReportsOverTheSetUpWindowThenResets) {
   Install("refuse _memcmd_form1@24 axis 0\n");
   auto run = Start();
-  comSet_ = run->WaitForWindow(kComSetClass);
-  ASSERT_NE(comSet_, nullptr);
-  test::Click(Control(comSet_, kCmdOK));
+  ASSERT_TRUE(PressSet(*run, 0));
 
   const test::MessageBoxContent fault = CloseMessageBox(*run);
   EXPECT_EQ(fault.text, L"(#0301)\n");
@@ -226,9 +229,7 @@ TEST_F(ToolTest, ExitEscOrTheCloseBoxOfTheAxisWindowEndsTheProgram) {
     ASSERT_NE(axisWindow, nullptr) << name;
     leave(axisWindow);
     EXPECT_EQ(run->WaitForExit(), 0u) << name;
-    const std::vector<std::string> calls = Calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), "_close_zvnt_brk@0 -> 1") << name;
+    EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1") << name;
   }
 }
 
@@ -254,18 +255,14 @@ TEST_F(ToolTest, EnterOnTheSetUpWindowSearches) {
 TEST_F(ToolTest, ClosingTheSetUpWindowMidSearchEndsTheProgramPromptly) {
   Install("setup 20000 ms\n");
   auto run = Start();
-  comSet_ = run->WaitForWindow(kComSetClass);
-  ASSERT_NE(comSet_, nullptr);
-  test::Click(Control(comSet_, kCmdOK));
+  ASSERT_TRUE(PressSet(*run, 0));
   ASSERT_TRUE(test::IsShown(Control(comSet_, kFrame1)) || (Sleep(300), test::IsShown(Control(comSet_, kFrame1))));
   const ULONGLONG start = GetTickCount64();
   PostMessageW(comSet_, WM_CLOSE, 0, 0);
   EXPECT_EQ(run->WaitForExit(5000), 0u);
   EXPECT_LT(GetTickCount64() - start, 1500u);
   EXPECT_TRUE(run->NoMessageBox());
-  const std::vector<std::string> calls = Calls();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back(), "_close_zvnt_brk@0 -> 1");
+  EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1");
 }
 
 TEST_F(ToolTest, RenumberingTheSingleAxisSticksAcrossARestart) {

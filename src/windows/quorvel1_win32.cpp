@@ -153,10 +153,6 @@ void Quorvel1Window::AddCAxisEntry(const std::wstring& text) {
   SendMessageW(comboCAxis_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-int Quorvel1Window::CAxisEntryCount() const {
-  return static_cast<int>(SendMessageW(comboCAxis_, CB_GETCOUNT, 0, 0));
-}
-
 void Quorvel1Window::SelectCAxisEntry(int index) {
   SendMessageW(comboCAxis_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }

@@ -25,7 +25,6 @@ class Quorvel1Window final : public Win32Window, public Quorvel1View {
   void SetCaptions(const Quorvel1Captions& captions) override;
   void ClearCAxisList() override;
   void AddCAxisEntry(const std::wstring& text) override;
-  int CAxisEntryCount() const override;
   void SelectCAxisEntry(int index) override;
   std::wstring CAxisText() const override { return WindowText(comboCAxis_); }
   void SetCAxisText(const std::wstring& text) override;

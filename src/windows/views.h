@@ -45,7 +45,6 @@ class Quorvel1View {
 
   virtual void ClearCAxisList() = 0;
   virtual void AddCAxisEntry(const std::wstring& text) = 0;
-  virtual int CAxisEntryCount() const = 0;
   // Shows the entry's text; does not run the current-axis selection.
   virtual void SelectCAxisEntry(int index) = 0;
   virtual std::wstring CAxisText() const = 0;

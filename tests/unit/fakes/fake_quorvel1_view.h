@@ -22,7 +22,6 @@ class FakeQuorvel1View final : public Quorvel1View {
     cAxisText.clear();
   }
   void AddCAxisEntry(const std::wstring& text) override { cAxisEntries.push_back(text); }
-  int CAxisEntryCount() const override { return static_cast<int>(cAxisEntries.size()); }
   void SelectCAxisEntry(int index) override { cAxisText = Entry(cAxisEntries, index); }
   std::wstring CAxisText() const override { return cAxisText; }
   void SetCAxisText(const std::wstring& text) override { cAxisText = text; }

@@ -31,18 +31,18 @@ using CmdUnformFn = int32_t(ZVNT_CALL*)(int32_t axis, int32_t, const char* comma
 using Exchg2AxesFn = int32_t(ZVNT_CALL*)(int32_t oldAxis, int32_t newAxis);
 
 // field, export name, pointer type: the one list the binding and its checks are built from.
-#define QUORVEL_ZVNT_EXPORTS(X)                                  \
-  X(reopen_zvnt, "_reopen_zvnt@0", ReopenZvntFn)                 \
-  X(init_zvnt_config, "_init_zvnt_config@24", InitZvntConfigFn)  \
-  X(get_zvnt_state, "_get_zvnt_state@0", GetZvntStateFn)         \
-  X(get_axes, "_get_axes@4", GetAxesFn)                          \
-  X(close_zvnt_brk, "_close_zvnt_brk@0", CloseZvntBrkFn)         \
-  X(memcmd_form1, "_memcmd_form1@24", MemcmdForm1Fn)             \
-  X(memcmd_form3, "_memcmd_form3@24", MemcmdForm3Fn)             \
-  X(read_svmem, "_read_svmem@12", ReadSvmemFn)                   \
-  X(write_svmem, "_write_svmem@12", WriteSvmemFn)                \
-  X(load_param, "_load_param@4", LoadParamFn)                    \
-  X(cmd_unform, "_cmd_unform@20", CmdUnformFn)                   \
+#define QUORVEL_ZVNT_EXPORTS(X)                                 \
+  X(reopen_zvnt, "_reopen_zvnt@0", ReopenZvntFn)                \
+  X(init_zvnt_config, "_init_zvnt_config@24", InitZvntConfigFn) \
+  X(get_zvnt_state, "_get_zvnt_state@0", GetZvntStateFn)        \
+  X(get_axes, "_get_axes@4", GetAxesFn)                         \
+  X(close_zvnt_brk, "_close_zvnt_brk@0", CloseZvntBrkFn)        \
+  X(memcmd_form1, "_memcmd_form1@24", MemcmdForm1Fn)            \
+  X(memcmd_form3, "_memcmd_form3@24", MemcmdForm3Fn)            \
+  X(read_svmem, "_read_svmem@12", ReadSvmemFn)                  \
+  X(write_svmem, "_write_svmem@12", WriteSvmemFn)               \
+  X(load_param, "_load_param@4", LoadParamFn)                   \
+  X(cmd_unform, "_cmd_unform@20", CmdUnformFn)                  \
   X(exchg_2axes, "_exchg_2axes@8", Exchg2AxesFn)
 
 struct ZvntApi {

@@ -13,9 +13,9 @@ enum class ZvntLoadStatus { Loaded, LibraryMissing, ExportMissing };
 
 struct ZvntLoadResult {
   ZvntLoadStatus status = ZvntLoadStatus::LibraryMissing;
-  std::wstring path;           // the full path that was tried
-  std::string missingExport;   // for ExportMissing
-  unsigned long error = 0;     // the system's error code
+  std::wstring path;          // the full path that was tried
+  std::string missingExport;  // for ExportMissing
+  unsigned long error = 0;    // the system's error code
 };
 
 class ZvntLibrary {

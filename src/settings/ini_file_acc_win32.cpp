@@ -23,7 +23,8 @@ std::wstring CIniFileAcc::Item(std::wstring_view section, std::wstring_view key)
   return value;
 }
 
-void CIniFileAcc::SetItem(std::wstring_view section, std::wstring_view key, std::wstring_view value) {
+void CIniFileAcc::SetItem(std::wstring_view section, std::wstring_view key,
+                          std::wstring_view value) {
   const std::string ansiSection = ToAnsi(section);
   const std::string ansiKey = ToAnsi(key);
   const std::string ansiValue = ToAnsi(value);

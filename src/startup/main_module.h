@@ -40,7 +40,8 @@ struct MainModule {
 inline constexpr const wchar_t* kProgramTitle = L"Quorvel";
 
 // Reads one item of the settings file ("ERROR" when missing).
-using SettingsReader = std::function<std::wstring(std::wstring_view section, std::wstring_view key)>;
+using SettingsReader =
+    std::function<std::wstring(std::wstring_view section, std::wstring_view key)>;
 
 int16_t LanguageFromSettings(const SettingsReader& readItem);
 std::vector<std::wstring> SplitCommandLine(std::wstring_view args);

@@ -33,7 +33,8 @@ std::wstring LoadResourceText(int id) {
   const wchar_t* text = nullptr;
   const int length = LoadStringW(GetModuleHandleW(nullptr), static_cast<UINT>(id),
                                  reinterpret_cast<LPWSTR>(&text), 0);
-  return length > 0 && text != nullptr ? std::wstring(text, static_cast<size_t>(length)) : std::wstring{};
+  return length > 0 && text != nullptr ? std::wstring(text, static_cast<size_t>(length))
+                                       : std::wstring{};
 }
 
 void ShowStartFailure(const MainModule& shared, const ZvntLoadResult& load) {

@@ -34,7 +34,7 @@ std::wstring BaudCodeText(int32_t code) {
 
 int16_t BaudCodeToIndex(std::wstring_view codeText) {
   static constexpr std::array<std::wstring_view, 7> kCodes = {L"04", L"05", L"06", L"07",
-                                                             L"11", L"12", L"13"};
+                                                              L"11", L"12", L"13"};
   for (size_t i = 0; i < kCodes.size(); ++i) {
     if (codeText == kCodes[i]) {
       return static_cast<int16_t>(i);

@@ -36,8 +36,8 @@ void ComSetWindow::CreateControls() {
   HWND self = Hwnd();
   fraSelect_ = CreateChild(self, WC_BUTTONW, L"", BS_GROUPBOX, 0, kFraSelect);
   label3_ = CreateChild(self, WC_STATICW, L"", SS_CENTER, 0, kLabel3);
-  cmbPort_ = CreateChild(self, WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0,
-                         kCmbPort);
+  cmbPort_ =
+      CreateChild(self, WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, kCmbPort);
   cmdOK_ = CreateChild(self, WC_BUTTONW, L"", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, kCmdOK);
   cmdCAN_ = CreateChild(self, WC_BUTTONW, L"", BS_PUSHBUTTON | WS_TABSTOP, 0, kCmdCAN);
 

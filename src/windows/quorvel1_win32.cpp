@@ -24,7 +24,8 @@ std::wstring ListText(HWND combo, int index) {
     return {};
   }
   std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index),
+               reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<size_t>(length));
   return text;
 }
@@ -76,15 +77,17 @@ void Quorvel1Window::CreateControls() {
   HWND self = Hwnd();
   lblMsg_ = CreateChild(self, WC_STATICW, L"", SS_LEFT | WS_BORDER, 0, kLblMsg);
   frmAxis1_ = CreateChild(self, WC_BUTTONW, L"", BS_GROUPBOX, 0, kFrmAxis1);
-  comboCAxis_ = CreateChild(self, WC_COMBOBOXW, L"", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP,
-                            0, kComboCAxis);
+  comboCAxis_ =
+      CreateChild(self, WC_COMBOBOXW, L"", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP,
+                  0, kComboCAxis);
   frmAxis2_ = CreateChild(self, WC_BUTTONW, L"", BS_GROUPBOX, 0, kFrmAxis2);
-  comboNAxis_ = CreateChild(self, WC_COMBOBOXW, L"", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP,
-                            0, kComboNAxis);
+  comboNAxis_ =
+      CreateChild(self, WC_COMBOBOXW, L"", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP,
+                  0, kComboNAxis);
   setAxis_ = CreateChild(self, WC_BUTTONW, L"", BS_PUSHBUTTON | WS_TABSTOP, 0, kSetAxis);
   frmBaud_ = CreateChild(self, WC_BUTTONW, L"", BS_GROUPBOX, 0, kFrmBaud);
-  comboBaud_ = CreateChild(self, WC_COMBOBOXW, L"", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP,
-                           0, kComboBaud);
+  comboBaud_ = CreateChild(self, WC_COMBOBOXW, L"",
+                           CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 0, kComboBaud);
   setBaud_ = CreateChild(self, WC_BUTTONW, L"", BS_PUSHBUTTON | WS_TABSTOP, 0, kSetBaud);
   frmRtim_ = CreateChild(self, WC_BUTTONW, L"", BS_GROUPBOX, 0, kFrmRtim);
   textRtim_ = CreateChild(self, WC_EDITW, L"", ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP,

@@ -124,7 +124,8 @@ int wmain(int argc, wchar_t** argv) {
   const double searchCpu = cpuAfter - cpuBefore - samplerCpu;
   std::printf("search of a %d ms set-up: %s\n", setupMs, found ? "found" : "NOT found");
   std::printf("  wall time            %8.1f ms (set-up + %.1f ms)\n", wallMs, wallMs - setupMs);
-  std::printf("  polling passes       %8llu\n", static_cast<unsigned long long>(bus.LastPassCount()));
+  std::printf("  polling passes       %8llu\n",
+              static_cast<unsigned long long>(bus.LastPassCount()));
   std::printf("  CPU of the search    %8.3f s  (%.1f %% of the wall time)\n", searchCpu,
               100.0 * searchCpu * 1000.0 / wallMs);
   std::printf("  window answer times  median %.2f ms, worst %.2f ms over %zu samples\n", median,

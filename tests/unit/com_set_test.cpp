@@ -12,9 +12,9 @@ namespace {
 using test::AxesAnswering;
 using test::AxesTable;
 using test::Journal;
+using test::kFailureBox;
 using test::Life;
 using test::PrintTo;
-using test::kFailureBox;
 
 const std::vector<std::wstring> kPorts{L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"};
 
@@ -335,10 +335,10 @@ TEST_F(ComSetTest, SecondOKWhileSearchingDoesNothing) {
   r.comSet.OnOK();
 
   EXPECT_EQ(r.bus.initCalls.size(), 2U);
-  EXPECT_EQ(r.bus.calls, (Journal{"reopen_zvnt", "get_axes", "LoadQuorvel1", "get_axes",
-                                  "memcmd_form1 Q1 0", "read_svmem 0 9", "read_svmem 0 12",
-                                  "memcmd_form1 Q1 0", "read_svmem 0 9", "read_svmem 0 12",
-                                  "ShowQuorvel1", "HideComSet"}));
+  EXPECT_EQ(r.bus.calls,
+            (Journal{"reopen_zvnt", "get_axes", "LoadQuorvel1", "get_axes", "memcmd_form1 Q1 0",
+                     "read_svmem 0 9", "read_svmem 0 12", "memcmd_form1 Q1 0", "read_svmem 0 9",
+                     "read_svmem 0 12", "ShowQuorvel1", "HideComSet"}));
 }
 
 }  // namespace

@@ -227,7 +227,9 @@ TEST_P(SearchTimeBoundTest, GivesUpOnlyOnceTheBoundHasPassedSinceTheStart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SearchTimeBoundTest,
-    ::testing::Values(TimeBoundCase{"Default", {}, 0,
+    ::testing::Values(TimeBoundCase{"Default",
+                                    {},
+                                    0,
                                     SearchLimits{}.timeoutMs / SearchLimits{}.pollIntervalMs + 1,
                                     SearchOutcome::TimedOut},
                       TimeBoundCase{"Short", {10, 100}, 0, 11, SearchOutcome::TimedOut},

@@ -12,10 +12,10 @@ namespace {
 
 using test::Fault;
 using test::Journal;
+using test::kFailureBox;
 using test::Life;
 using test::Notice;
 using test::PrintTo;
-using test::kFailureBox;
 
 using Refusals = std::vector<std::pair<const char*, int>>;
 

@@ -31,25 +31,24 @@ TEST_P(LanguageTest, SettingsThenCommandLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LanguageTest,
-    ::testing::Values(
-        LanguageCase{"NoFileNoArgs", std::nullopt, L"", kLangEnglish},
-        LanguageCase{"FileJP", L"JP", L"", kLangJapanese},
-        LanguageCase{"FileSC", L"SC", L"", kLangChinese},
-        LanguageCase{"FileLowerCaseJp", L"jp", L"", kLangEnglish},
-        LanguageCase{"FileJPWithBlank", L"JP ", L"", kLangEnglish},
-        LanguageCase{"FileValueERROR", L"ERROR", L"", kLangEnglish},
-        LanguageCase{"OptionLowerCaseJ", std::nullopt, L"-j", kLangJapanese},
-        LanguageCase{"OptionC", std::nullopt, L"-C", kLangChinese},
-        LanguageCase{"LastOptionWins", std::nullopt, L"-J -E", kLangEnglish},
-        LanguageCase{"WordStartingWithJ", std::nullopt, L"-JP", kLangEnglish},
-        LanguageCase{"SlashJ", std::nullopt, L"/J", kLangEnglish},
-        LanguageCase{"LetterWithoutDash", std::nullopt, L"J", kLangEnglish},
-        LanguageCase{"LeadingSpace", std::nullopt, L" -J", kLangJapanese},
-        LanguageCase{"TwoSpacesBetween", std::nullopt, L"-E  -C", kLangChinese},
-        LanguageCase{"TrailingSpace", std::nullopt, L"-J ", kLangJapanese},
-        LanguageCase{"OtherWordsIgnored", L"JP", L"foo -x bar", kLangJapanese},
-        LanguageCase{"OptionOverridesFile", L"SC", L"-E", kLangEnglish},
-        LanguageCase{"TabIsNotASeparator", std::nullopt, L"-J\t-E", kLangEnglish}),
+    ::testing::Values(LanguageCase{"NoFileNoArgs", std::nullopt, L"", kLangEnglish},
+                      LanguageCase{"FileJP", L"JP", L"", kLangJapanese},
+                      LanguageCase{"FileSC", L"SC", L"", kLangChinese},
+                      LanguageCase{"FileLowerCaseJp", L"jp", L"", kLangEnglish},
+                      LanguageCase{"FileJPWithBlank", L"JP ", L"", kLangEnglish},
+                      LanguageCase{"FileValueERROR", L"ERROR", L"", kLangEnglish},
+                      LanguageCase{"OptionLowerCaseJ", std::nullopt, L"-j", kLangJapanese},
+                      LanguageCase{"OptionC", std::nullopt, L"-C", kLangChinese},
+                      LanguageCase{"LastOptionWins", std::nullopt, L"-J -E", kLangEnglish},
+                      LanguageCase{"WordStartingWithJ", std::nullopt, L"-JP", kLangEnglish},
+                      LanguageCase{"SlashJ", std::nullopt, L"/J", kLangEnglish},
+                      LanguageCase{"LetterWithoutDash", std::nullopt, L"J", kLangEnglish},
+                      LanguageCase{"LeadingSpace", std::nullopt, L" -J", kLangJapanese},
+                      LanguageCase{"TwoSpacesBetween", std::nullopt, L"-E  -C", kLangChinese},
+                      LanguageCase{"TrailingSpace", std::nullopt, L"-J ", kLangJapanese},
+                      LanguageCase{"OtherWordsIgnored", L"JP", L"foo -x bar", kLangJapanese},
+                      LanguageCase{"OptionOverridesFile", L"SC", L"-E", kLangEnglish},
+                      LanguageCase{"TabIsNotASeparator", std::nullopt, L"-J\t-E", kLangEnglish}),
     test::CaseName());
 
 TEST(SplitCommandLine, SplitsAtEverySingleSpace) {
@@ -134,10 +133,9 @@ TEST(MessageBoxes, TextsCaptionsAndStyle) {
   shared.UiText[165] = L"Failed in communication on current setting.";
   shared.UiText[216] = L"Make sure that connected amplifier and/or motor is only one.";
   EXPECT_EQ(FaultBox(shared, L"#0213"), (MessageBoxSpec{L"(#0213)\n", L"Abnormal comm.", 48}));
-  EXPECT_EQ(FailureBox(shared),
-            (MessageBoxSpec{L"Failed in communication on current setting.", L"Abnormal comm.", 48}));
-  EXPECT_EQ(SingleAxisNotice(shared),
-            (MessageBoxSpec{shared.UiText[216], L"Quorvel", 48}));
+  EXPECT_EQ(FailureBox(shared), (MessageBoxSpec{L"Failed in communication on current setting.",
+                                                L"Abnormal comm.", 48}));
+  EXPECT_EQ(SingleAxisNotice(shared), (MessageBoxSpec{shared.UiText[216], L"Quorvel", 48}));
 }
 
 TEST(FormatText, ReplacesNumberedArguments) {

@@ -85,7 +85,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   const std::wstring outDir = argv[1];
   bool ok = true;
-  for (const auto& [option, name] : {std::pair{L"-E", L"en"}, std::pair{L"-J", L"ja"}, std::pair{L"-C", L"zh"}}) {
+  for (const auto& [option, name] :
+       {std::pair{L"-E", L"en"}, std::pair{L"-J", L"ja"}, std::pair{L"-C", L"zh"}}) {
     if (!Shoot(outDir, option, name)) {
       std::fprintf(stderr, "screenshots: the %ls windows did not open\n", name);
       ok = false;

@@ -50,8 +50,9 @@ TEST_F(StringTableTest, OwnNoticesExistInEveryLanguageWithTheirArguments) {
       const std::wstring text = Text(base + kExtraTextFirstId + i);
       EXPECT_NE(text.find(L"%1"), std::wstring::npos) << base + kExtraTextFirstId + i;
     }
-    EXPECT_NE(Text(base + kExtraTextFirstId + static_cast<int>(ExtraText::ExportMissing)).find(L"%2"),
-              std::wstring::npos);
+    EXPECT_NE(
+        Text(base + kExtraTextFirstId + static_cast<int>(ExtraText::ExportMissing)).find(L"%2"),
+        std::wstring::npos);
   }
 }
 
@@ -66,7 +67,8 @@ TEST_F(StringTableTest, FaultBoxInEnglishAndJapanese) {
     int16_t lang;
     const wchar_t* caption;
   };
-  for (const Case& c : {Case{kLangEnglish, L"Abnormal comm."}, Case{kLangJapanese, L"\x901A\x4FE1\x7570\x5E38"}}) {
+  for (const Case& c :
+       {Case{kLangEnglish, L"Abnormal comm."}, Case{kLangJapanese, L"\x901A\x4FE1\x7570\x5E38"}}) {
     MainModule shared;
     LoadUiTexts(shared.UiText, UiTextBase(c.lang), [](int id) { return Text(id); });
     EXPECT_EQ(FaultBox(shared, L"#0213"), (MessageBoxSpec{L"(#0213)\n", c.caption, 48}));

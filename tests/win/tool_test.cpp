@@ -31,7 +31,8 @@ class ToolTest : public ::testing::Test {
   }
 
   std::unique_ptr<ProgramRun> Start(const std::wstring& arguments = L"") {
-    auto run = std::make_unique<ProgramRun>(folder_.File(L"quorvel.exe"), arguments, folder_.Path());
+    auto run =
+        std::make_unique<ProgramRun>(folder_.File(L"quorvel.exe"), arguments, folder_.Path());
     EXPECT_TRUE(run->Started());
     return run;
   }
@@ -149,7 +150,8 @@ TEST_F(ToolTest, SearchListsTheAnsweringAxesAndOpensTheAxisWindow) {
   HWND axisWindow = Search(*run, 1);
   ASSERT_NE(axisWindow, nullptr);
   EXPECT_TRUE(run->WaitUntilHidden(comSet_));
-  EXPECT_EQ(ComboEntries(Control(axisWindow, kComboCAxis)), (std::vector<std::wstring>{L"3", L"A"}));
+  EXPECT_EQ(ComboEntries(Control(axisWindow, kComboCAxis)),
+            (std::vector<std::wstring>{L"3", L"A"}));
   EXPECT_EQ(Text(Control(axisWindow, kComboCAxis)), L"3");
   EXPECT_EQ(Text(Control(axisWindow, kComboBaud)), L"57600 bps");
   EXPECT_EQ(Text(Control(axisWindow, kTextRtim)), L" 20");
@@ -157,12 +159,8 @@ TEST_F(ToolTest, SearchListsTheAnsweringAxesAndOpensTheAxisWindow) {
   EXPECT_TRUE(run->NoMessageBox());
 
   const std::vector<std::string> expected = {
-      "_get_axes@4 -> 1",
-      "_memcmd_form1@24 \"Q1\" 3 0 0 -> 1",
-      "_read_svmem@12 3 9 -> 1",
-      "_read_svmem@12 3 12 -> 1",
-      "_memcmd_form1@24 \"Q1\" 3 0 0 -> 1",
-      "_read_svmem@12 3 9 -> 1",
+      "_get_axes@4 -> 1",         "_memcmd_form1@24 \"Q1\" 3 0 0 -> 1", "_read_svmem@12 3 9 -> 1",
+      "_read_svmem@12 3 12 -> 1", "_memcmd_form1@24 \"Q1\" 3 0 0 -> 1", "_read_svmem@12 3 9 -> 1",
       "_read_svmem@12 3 12 -> 1",
   };
   const std::vector<std::string> calls = CallsFrom("_reopen_zvnt@0");
@@ -210,10 +208,10 @@ TEST_F(ToolTest, ARefusedQueryDuringTheSearchReportsOverTheSetUpWindowThenResets
   EXPECT_TRUE(WaitUntilShown(Control(comSet_, kCmdOK)));
   EXPECT_TRUE(test::IsShown(comSet_));
   EXPECT_EQ(CallsFrom("_memcmd_form1@24"), (std::vector<std::string>{
-                                                 "_memcmd_form1@24 \"Q1\" 0 0 0 -> 0",
-                                                 "_memcmd_form1@24 \"Q1\" 0 0 0 -> 0",
-                                                 "_close_zvnt_brk@0 -> 1",
-                                             }));
+                                               "_memcmd_form1@24 \"Q1\" 0 0 0 -> 0",
+                                               "_memcmd_form1@24 \"Q1\" 0 0 0 -> 0",
+                                               "_close_zvnt_brk@0 -> 1",
+                                           }));
 }
 
 TEST_F(ToolTest, ExitEscOrTheCloseBoxOfTheAxisWindowEndsTheProgram) {
@@ -256,7 +254,8 @@ TEST_F(ToolTest, ClosingTheSetUpWindowMidSearchEndsTheProgramPromptly) {
   Install("setup 20000 ms\n");
   auto run = Start();
   ASSERT_TRUE(PressSet(*run, 0));
-  ASSERT_TRUE(test::IsShown(Control(comSet_, kFrame1)) || (Sleep(300), test::IsShown(Control(comSet_, kFrame1))));
+  ASSERT_TRUE(test::IsShown(Control(comSet_, kFrame1)) ||
+              (Sleep(300), test::IsShown(Control(comSet_, kFrame1))));
   const ULONGLONG start = GetTickCount64();
   PostMessageW(comSet_, WM_CLOSE, 0, 0);
   EXPECT_EQ(run->WaitForExit(5000), 0u);
@@ -274,14 +273,14 @@ TEST_F(ToolTest, RenumberingTheSingleAxisSticksAcrossARestart) {
     test::SetText(Control(axisWindow, kComboNAxis), L"5");
     test::Click(Control(axisWindow, kSetAxis));
     EXPECT_EQ(WaitForCalls("_cmd_unform@20", 7), (std::vector<std::string>{
-                                                "_cmd_unform@20 0 1 \"xs500000000\" -> 1",
-                                                "_exchg_2axes@8 0 5 -> 1",
-                                                "_memcmd_form3@24 \"V5\" 5 0 0 -> 1",
-                                                "_memcmd_form3@24 \"V5\" 5 0 0 -> 1",
-                                                "_load_param@4 5 -> 1",
-                                                "_read_svmem@12 5 9 -> 1",
-                                                "_read_svmem@12 5 12 -> 1",
-                                            }));
+                                                     "_cmd_unform@20 0 1 \"xs500000000\" -> 1",
+                                                     "_exchg_2axes@8 0 5 -> 1",
+                                                     "_memcmd_form3@24 \"V5\" 5 0 0 -> 1",
+                                                     "_memcmd_form3@24 \"V5\" 5 0 0 -> 1",
+                                                     "_load_param@4 5 -> 1",
+                                                     "_read_svmem@12 5 9 -> 1",
+                                                     "_read_svmem@12 5 12 -> 1",
+                                                 }));
     EXPECT_EQ(Text(Control(axisWindow, kComboCAxis)), L"5");
     EXPECT_TRUE(run->NoMessageBox());
     test::Click(Control(axisWindow, kCmdExit));
@@ -304,23 +303,23 @@ TEST_F(ToolTest, BaudRateAndResponseDelayAreWrittenStoredAndReadBack) {
     SendMessageW(Control(axisWindow, kComboBaud), CB_SETCURSEL, 6, 0);  // 57600 bps
     test::Click(Control(axisWindow, kSetBaud));
     EXPECT_EQ(WaitForCalls("_write_svmem@12", 5), (std::vector<std::string>{
-                                                 "_write_svmem@12 0 9 19 -> 1",
-                                                 "_memcmd_form3@24 \"V5\" 0 0 0 -> 1",
-                                                 "_load_param@4 0 -> 1",
-                                                 "_read_svmem@12 0 9 -> 1",
-                                                 "_read_svmem@12 0 12 -> 1",
-                                             }));
-    EXPECT_EQ(Text(Control(axisWindow, kComboBaud)), L"57600 bps");
-
-    test::SetText(Control(axisWindow, kTextRtim), L"20");
-    test::Click(Control(axisWindow, kSetRtim));
-    EXPECT_EQ(WaitForCalls("_write_svmem@12 0 12", 5), (std::vector<std::string>{
-                                                      "_write_svmem@12 0 12 20 -> 1",
+                                                      "_write_svmem@12 0 9 19 -> 1",
                                                       "_memcmd_form3@24 \"V5\" 0 0 0 -> 1",
                                                       "_load_param@4 0 -> 1",
                                                       "_read_svmem@12 0 9 -> 1",
                                                       "_read_svmem@12 0 12 -> 1",
                                                   }));
+    EXPECT_EQ(Text(Control(axisWindow, kComboBaud)), L"57600 bps");
+
+    test::SetText(Control(axisWindow, kTextRtim), L"20");
+    test::Click(Control(axisWindow, kSetRtim));
+    EXPECT_EQ(WaitForCalls("_write_svmem@12 0 12", 5), (std::vector<std::string>{
+                                                           "_write_svmem@12 0 12 20 -> 1",
+                                                           "_memcmd_form3@24 \"V5\" 0 0 0 -> 1",
+                                                           "_load_param@4 0 -> 1",
+                                                           "_read_svmem@12 0 9 -> 1",
+                                                           "_read_svmem@12 0 12 -> 1",
+                                                       }));
     EXPECT_TRUE(WaitForText(Control(axisWindow, kTextRtim), L" 20"));
     EXPECT_TRUE(run->NoMessageBox());
     test::Click(Control(axisWindow, kCmdExit));

@@ -108,7 +108,9 @@ bool ProgramRun::WaitUntilHidden(HWND window, DWORD timeoutMs) const {
   return WaitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }, timeoutMs);
 }
 
-HWND ProgramRun::WaitForMessageBox(DWORD timeoutMs) const { return WaitForWindow(L"#32770", timeoutMs); }
+HWND ProgramRun::WaitForMessageBox(DWORD timeoutMs) const {
+  return WaitForWindow(L"#32770", timeoutMs);
+}
 
 bool ProgramRun::NoMessageBox() const {
   return FindProgramWindow(processId_, L"#32770", true) == nullptr;
@@ -182,7 +184,8 @@ MessageBoxContent ReadMessageBox(HWND box) {
 }
 
 void PressOK(HWND box) {
-  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
 }
 
 }  // namespace quorvel::test

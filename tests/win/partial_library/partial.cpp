@@ -3,6 +3,8 @@
 
 extern "C" {
 int32_t __stdcall reopen_zvnt() { return 1; }
-int32_t __stdcall init_zvnt_config(const char*, int32_t, int32_t, int32_t, int32_t, int32_t*) { return 0; }
+int32_t __stdcall init_zvnt_config(const char*, int32_t, int32_t, int32_t, int32_t, int32_t*) {
+  return 0;
+}
 int32_t __stdcall get_zvnt_state() { return 0; }
 }

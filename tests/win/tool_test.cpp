@@ -254,8 +254,7 @@ TEST_F(ToolTest, ClosingTheSetUpWindowMidSearchEndsTheProgramPromptly) {
   Install("setup 20000 ms\n");
   auto run = Start();
   ASSERT_TRUE(PressSet(*run, 0));
-  ASSERT_TRUE(test::IsShown(Control(comSet_, kFrame1)) ||
-              (Sleep(300), test::IsShown(Control(comSet_, kFrame1))));
+  ASSERT_TRUE(WaitUntilShown(Control(comSet_, kFrame1)));
   const ULONGLONG start = GetTickCount64();
   PostMessageW(comSet_, WM_CLOSE, 0, 0);
   EXPECT_EQ(run->WaitForExit(5000), 0u);

@@ -15,6 +15,7 @@ using test::Journal;
 using test::kFailureBox;
 using test::Life;
 using test::PrintTo;
+using test::WithEntry;
 
 const std::vector<std::wstring> kPorts{L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"};
 
@@ -133,11 +134,6 @@ struct FoundCase {
   int16_t axisCount;
   int queried;
 };
-
-AxesTable WithEntry(AxesTable table, size_t index, int16_t value) {
-  table.at(index) = value;
-  return table;
-}
 
 class ComSetFoundTest : public ComSetTest, public ::testing::WithParamInterface<FoundCase> {};
 

@@ -20,6 +20,7 @@ using test::FakeProgress;
 using test::FakePump;
 using test::Journal;
 using test::PrintTo;
+using test::WithEntry;
 
 constexpr double kTop = 16383;
 
@@ -86,11 +87,6 @@ struct OutcomeCase {
   Journal calls;
   std::vector<double> progress;  // every value the bar was given
 };
-
-AxesTable WithEntry(AxesTable table, size_t index, int16_t value) {
-  table.at(index) = value;
-  return table;
-}
 
 class SearchOutcomeTest : public SearchTest, public ::testing::WithParamInterface<OutcomeCase> {};
 

@@ -131,6 +131,19 @@ class ToolTest : public ::testing::Test {
     return calls;
   }
 
+  // What every change ends with: "V5" to the axis, then the reload and read-back.
+  static std::vector<std::string> StoreAndReadBack(int axis) {
+    const std::string a = std::to_string(axis);
+    return {"_memcmd_form3@24 \"V5\" " + a + " 0 0 -> 1", "_load_param@4 " + a + " -> 1",
+            "_read_svmem@12 " + a + " 9 -> 1", "_read_svmem@12 " + a + " 12 -> 1"};
+  }
+
+  static std::vector<std::string> Then(std::vector<std::string> first,
+                                       const std::vector<std::string>& rest) {
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+  }
+
   bool HasCall(const std::string& prefix) const {
     for (const std::string& call : Calls()) {
       if (call.rfind(prefix, 0) == 0) {
@@ -271,15 +284,10 @@ TEST_F(ToolTest, RenumberingTheSingleAxisSticksAcrossARestart) {
     ASSERT_NE(axisWindow, nullptr);
     test::SetText(Control(axisWindow, kComboNAxis), L"5");
     test::Click(Control(axisWindow, kSetAxis));
-    EXPECT_EQ(WaitForCalls("_cmd_unform@20", 7), (std::vector<std::string>{
-                                                     "_cmd_unform@20 0 1 \"xs500000000\" -> 1",
-                                                     "_exchg_2axes@8 0 5 -> 1",
-                                                     "_memcmd_form3@24 \"V5\" 5 0 0 -> 1",
-                                                     "_memcmd_form3@24 \"V5\" 5 0 0 -> 1",
-                                                     "_load_param@4 5 -> 1",
-                                                     "_read_svmem@12 5 9 -> 1",
-                                                     "_read_svmem@12 5 12 -> 1",
-                                                 }));
+    EXPECT_EQ(WaitForCalls("_cmd_unform@20", 7),
+              Then({"_cmd_unform@20 0 1 \"xs500000000\" -> 1", "_exchg_2axes@8 0 5 -> 1",
+                    "_memcmd_form3@24 \"V5\" 5 0 0 -> 1"},
+                   StoreAndReadBack(5)));
     EXPECT_EQ(Text(Control(axisWindow, kComboCAxis)), L"5");
     EXPECT_TRUE(run->NoMessageBox());
     test::Click(Control(axisWindow, kCmdExit));
@@ -301,24 +309,14 @@ TEST_F(ToolTest, BaudRateAndResponseDelayAreWrittenStoredAndReadBack) {
     ASSERT_NE(axisWindow, nullptr);
     SendMessageW(Control(axisWindow, kComboBaud), CB_SETCURSEL, 6, 0);  // 57600 bps
     test::Click(Control(axisWindow, kSetBaud));
-    EXPECT_EQ(WaitForCalls("_write_svmem@12", 5), (std::vector<std::string>{
-                                                      "_write_svmem@12 0 9 19 -> 1",
-                                                      "_memcmd_form3@24 \"V5\" 0 0 0 -> 1",
-                                                      "_load_param@4 0 -> 1",
-                                                      "_read_svmem@12 0 9 -> 1",
-                                                      "_read_svmem@12 0 12 -> 1",
-                                                  }));
+    EXPECT_EQ(WaitForCalls("_write_svmem@12", 5),
+              Then({"_write_svmem@12 0 9 19 -> 1"}, StoreAndReadBack(0)));
     EXPECT_EQ(Text(Control(axisWindow, kComboBaud)), L"57600 bps");
 
     test::SetText(Control(axisWindow, kTextRtim), L"20");
     test::Click(Control(axisWindow, kSetRtim));
-    EXPECT_EQ(WaitForCalls("_write_svmem@12 0 12", 5), (std::vector<std::string>{
-                                                           "_write_svmem@12 0 12 20 -> 1",
-                                                           "_memcmd_form3@24 \"V5\" 0 0 0 -> 1",
-                                                           "_load_param@4 0 -> 1",
-                                                           "_read_svmem@12 0 9 -> 1",
-                                                           "_read_svmem@12 0 12 -> 1",
-                                                       }));
+    EXPECT_EQ(WaitForCalls("_write_svmem@12 0 12", 5),
+              Then({"_write_svmem@12 0 12 20 -> 1"}, StoreAndReadBack(0)));
     EXPECT_TRUE(WaitForText(Control(axisWindow, kTextRtim), L" 20"));
     EXPECT_TRUE(run->NoMessageBox());
     test::Click(Control(axisWindow, kCmdExit));

@@ -34,6 +34,11 @@ AxesTable AxesAnswering(std::initializer_list<int> axes) {
   return table;
 }
 
+AxesTable WithEntry(AxesTable table, size_t index, int16_t value) {
+  table.at(index) = value;
+  return table;
+}
+
 FakeBus::FakeBus() {
   if (active != nullptr) {
     std::abort();

@@ -18,6 +18,8 @@ using SearchTable = std::array<int32_t, 17>;
 
 // Every other entry -1; the closing entry 0 as the library writes it.
 AxesTable AxesAnswering(std::initializer_list<int> axes);
+// The table with one entry changed.
+AxesTable WithEntry(AxesTable table, size_t index, int16_t value);
 
 struct InitCall {
   std::string port;

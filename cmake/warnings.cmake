@@ -14,7 +14,7 @@ endif()
 if(WIN32)
   # The program and its DLLs must need nothing beyond the system's own DLLs.
   add_link_options(-static -static-libgcc -static-libstdc++)
-  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 endif()
 
 if(WIN32)

@@ -1,8 +1,46 @@
 #include <windows.h>
 
+#include <array>
+
 #include "bus/zvnt_library.h"
+#include "platform/late_bound_win32.h"
+#include "startup/win32_text.h"
 
 namespace quorvel {
+namespace {
+
+constexpr DWORD kLoadLibrarySearchDllLoadDir = 0x00000100;
+constexpr DWORD kLoadLibrarySearchSystem32 = 0x00000800;
+
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+ImageArchitecture ArchitectureOfFile(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return ImageArchitecture::Unknown;
+  }
+  std::array<unsigned char, kImageHeaderBytes> header{};
+  DWORD read = 0;
+  const BOOL ok = ReadFile(file, header.data(), static_cast<DWORD>(header.size()), &read, nullptr);
+  CloseHandle(file);
+  return ok ? ImageArchitectureOf(std::span(header.data(), read)) : ImageArchitecture::Unknown;
+}
+
+HMODULE LoadByFullPath(const std::wstring& path) {
+  // The library's own dependencies come from its folder and the system folder. Without the
+  // safe-search flags (Windows 7 without its update) the library's folder is searched first
+  // and the current folder was taken out of the search at start.
+  const DWORD flags = SafeLibrarySearchAvailable()
+                          ? kLoadLibrarySearchDllLoadDir | kLoadLibrarySearchSystem32
+                          : LOAD_WITH_ALTERED_SEARCH_PATH;
+  return LoadLibraryExW(path.c_str(), nullptr, flags);
+}
+
+}  // namespace
 
 ZvntLibrary::~ZvntLibrary() { Unload(); }
 
@@ -14,21 +52,40 @@ void ZvntLibrary::Unload() {
   }
 }
 
-ZvntLoadResult ZvntLibrary::Load(const std::wstring& directory) {
+ZvntLoadResult ZvntLibrary::Load(const std::vector<std::wstring>& folders) {
   Unload();
   ZvntLoadResult result;
-  result.path = directory + L"\\" + kZvntLibraryFileName;
-
-  // The library's own dependencies come from its folder and the system folders only.
-  HMODULE module = LoadLibraryExW(result.path.c_str(), nullptr,
-                                  LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (module == nullptr) {
-    result.error = GetLastError();
-    result.status = ZvntLoadStatus::LibraryMissing;
+  for (const std::wstring& folder : folders) {
+    result.path = folder + L"\\" + kZvntLibraryFileName;
+    result.tried.push_back(result.path);
+    if (!IsFile(result.path)) {
+      continue;
+    }
+    HMODULE module = LoadByFullPath(result.path);
+    if (module == nullptr) {
+      result.error = GetLastError();
+      result.libraryArchitecture = ArchitectureOfFile(result.path);
+      const bool otherArchitecture = result.libraryArchitecture != ImageArchitecture::Unknown &&
+                                     result.libraryArchitecture != ProgramArchitecture();
+      result.status =
+          otherArchitecture ? ZvntLoadStatus::WrongArchitecture : ZvntLoadStatus::LoadFailed;
+      return result;
+    }
+    module_ = module;
+    if (!Bind(result)) {
+      Unload();
+      result.status = ZvntLoadStatus::ExportMissing;
+      return result;
+    }
+    result.status = ZvntLoadStatus::Loaded;
     return result;
   }
-  module_ = module;
+  result.status = ZvntLoadStatus::LibraryMissing;
+  return result;
+}
 
+bool ZvntLibrary::Bind(ZvntLoadResult& result) {
+  HMODULE module = static_cast<HMODULE>(module_);
   ZvntApi api;
   bool complete = true;
   auto bind = [&](auto& entry, const char* name) {
@@ -48,15 +105,20 @@ ZvntLoadResult ZvntLibrary::Load(const std::wstring& directory) {
 #define QUORVEL_ZVNT_BIND(field, exportName, type) bind(api.field, exportName);
   QUORVEL_ZVNT_EXPORTS(QUORVEL_ZVNT_BIND)
 #undef QUORVEL_ZVNT_BIND
-
-  if (!complete) {
-    Unload();
-    result.status = ZvntLoadStatus::ExportMissing;
-    return result;
+  if (complete) {
+    api_ = api;
   }
-  api_ = api;
-  result.status = ZvntLoadStatus::Loaded;
-  return result;
+  return complete;
+}
+
+std::vector<std::wstring> ZvntLibraryFolders() {
+  std::vector<std::wstring> folders{ExecutableDirectory()};
+  wchar_t system[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) {
+    folders.emplace_back(system, length);
+  }
+  return folders;
 }
 
 }  // namespace quorvel

@@ -4,7 +4,9 @@
 #include "bus/zvnt_library.h"
 #include "settings/ini_file_acc.h"
 #include "startup/main_module.h"
+#include "platform/late_bound_win32.h"
 #include "startup/message_boxes.h"
+#include "startup/start_failure.h"
 #include "startup/win32_text.h"
 #include "windows/app_win32.h"
 
@@ -37,19 +39,41 @@ std::wstring LoadResourceText(int id) {
                                        : std::wstring{};
 }
 
+std::wstring SystemErrorText(unsigned long error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = length > 0 && buffer != nullptr ? std::wstring(buffer, length) : L"";
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
+    text.pop_back();
+  }
+  return text;
+}
+
 void ShowStartFailure(const MainModule& shared, const ZvntLoadResult& load) {
-  const std::wstring exportName(load.missingExport.begin(), load.missingExport.end());
   const MessageBoxSpec box =
-      load.status == ZvntLoadStatus::ExportMissing
-          ? ExtraNotice(shared, ExtraText::ExportMissing, {load.path, exportName})
-          : ExtraNotice(shared, ExtraText::LibraryMissing, {load.path});
+      LibraryFailureBox(shared, load, ProgramArchitecture(), SystemErrorText(load.error));
   MessageBoxW(nullptr, box.text.c_str(), box.caption.c_str(), box.style);
 }
 
+// Libraries loaded by name come from the program's folder and the system's, never from the
+// current folder or PATH. Where the system lacks the safe-search function (Windows 7 without
+// its update), the current folder is at least taken out of the search; the bus library itself
+// is always loaded by its full path.
+void RestrictLibrarySearch() {
+  constexpr DWORD kSearchApplicationDir = 0x00000200;
+  constexpr DWORD kSearchSystem32 = 0x00000800;
+  const auto setDefaultDllDirectories = LateBound().SetDefaultDllDirectories;
+  if (setDefaultDllDirectories == nullptr ||
+      !setDefaultDllDirectories(kSearchApplicationDir | kSearchSystem32)) {
+    SetDllDirectoryW(L"");
+  }
+}
+
 int Main() {
-  // Libraries the program loads by name come from its own folder and the system's, never
-  // from the current folder or PATH.
-  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  RestrictLibrarySearch();
 
   MainModule shared;
   {
@@ -68,7 +92,7 @@ int Main() {
   InitCommonControlsEx(&controls);
 
   ZvntLibrary library;
-  const ZvntLoadResult load = library.Load(ExecutableDirectory());
+  const ZvntLoadResult load = library.Load(ZvntLibraryFolders());
   if (load.status != ZvntLoadStatus::Loaded) {
     ShowStartFailure(shared, load);
     return 2;

@@ -13,11 +13,14 @@ using UiTexts = std::array<std::wstring, kUiTextSlots>;
 // Texts the tool adds for its own messages; they live in the string table in the same
 // three blocks, at base + kExtraTextFirstId + index.
 enum class ExtraText {
-  LibraryMissing,        // %1 = full path of the library
-  ExportMissing,         // %1 = library path, %2 = export name
-  CurrentAxisInvalid,    // %1 = the text as typed
-  NewAxisInvalid,        // %1 = the text as typed
-  ResponseDelayInvalid,  // %1 = the text as typed
+  LibraryMissing,         // %1 = every place looked in, one per line
+  ExportMissing,          // %1 = library path, %2 = export name
+  CurrentAxisInvalid,     // %1 = the text as typed
+  NewAxisInvalid,         // %1 = the text as typed
+  ResponseDelayInvalid,   // %1 = the text as typed
+  Library64ForProgram32,  // %1 = library path
+  Library32ForProgram64,  // %1 = library path
+  LibraryLoadFailed,      // %1 = library path, %2 = the system's error code, %3 = its text
   Count
 };
 inline constexpr int kExtraTextFirstId = 300;

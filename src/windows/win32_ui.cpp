@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/late_bound_win32.h"
 #include "resources/resource_ids.h"
 
 namespace quorvel {
@@ -11,14 +12,6 @@ namespace quorvel {
 namespace {
 
 constexpr COLORREF kBusyTextColour = RGB(0, 0, 255);
-
-template <typename Fn>
-Fn UserFunction(const char* name) {
-  HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  return user32 == nullptr
-             ? nullptr
-             : reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(user32, name)));
-}
 
 LRESULT CALLBACK BusyPanelProcedure(HWND hwnd, UINT message, WPARAM wParam,
                                     LPARAM lParam) noexcept {
@@ -41,8 +34,7 @@ LRESULT CALLBACK BusyPanelProcedure(HWND hwnd, UINT message, WPARAM wParam,
 UINT ScreenDpi() { return DpiOf(nullptr); }
 
 UINT DpiOf(HWND hwnd) {
-  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  static const auto getDpiForWindow = UserFunction<GetDpiForWindowFn>("GetDpiForWindow");
+  const auto getDpiForWindow = LateBound().GetDpiForWindow;
   if (getDpiForWindow != nullptr && hwnd != nullptr) {
     const UINT dpi = getDpiForWindow(hwnd);
     if (dpi != 0) {
@@ -60,8 +52,7 @@ int TwipsToPixels(int twips, UINT dpi) { return MulDiv(twips, static_cast<int>(d
 SIZE WindowSizeForClient(int clientTwipsWidth, int clientTwipsHeight, DWORD style, DWORD exStyle,
                          UINT dpi) {
   RECT rect{0, 0, TwipsToPixels(clientTwipsWidth, dpi), TwipsToPixels(clientTwipsHeight, dpi)};
-  using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-  static const auto adjustForDpi = UserFunction<AdjustForDpiFn>("AdjustWindowRectExForDpi");
+  const auto adjustForDpi = LateBound().AdjustWindowRectExForDpi;
   if (adjustForDpi == nullptr || !adjustForDpi(&rect, style, FALSE, exStyle, dpi)) {
     AdjustWindowRectEx(&rect, style, FALSE, exStyle);
   }

@@ -17,6 +17,9 @@ MainModule EnglishModule() {
       L"\"%1\" is not a current axis number.",
       L"\"%1\" is not an axis number.",
       L"\"%1\" is not a response delay time.",
+      L"%1 is 64-bit.",
+      L"%1 is 32-bit.",
+      L"%1 failed: %2 %3.",
   };
   return shared;
 }

@@ -1,0 +1,15 @@
+// The box shown when the program cannot start because the bus library is unusable.
+#pragma once
+
+#include <string_view>
+
+#include "bus/zvnt_library.h"
+#include "startup/message_boxes.h"
+
+namespace quorvel {
+
+// `systemMessage` is the system's text for load.error (used when the library failed to load).
+MessageBoxSpec LibraryFailureBox(const MainModule& shared, const ZvntLoadResult& load,
+                                 ImageArchitecture program, std::wstring_view systemMessage);
+
+}  // namespace quorvel

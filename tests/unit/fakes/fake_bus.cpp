@@ -144,7 +144,9 @@ int32_t FakeBus::WriteSvmem(int32_t axis, int32_t address, int32_t* value) {
                         std::to_string(*value)}))) {
     return 0;
   }
-  bus.memory[axis][address] = *value;
+  if (!bus.addressesNotKept.contains(address)) {
+    bus.memory[axis][address] = *value;
+  }
   return kZvntOk;
 }
 

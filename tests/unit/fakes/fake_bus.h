@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ class FakeBus {
   std::vector<AxesTable> axesTables;
   // axis -> address -> value; reads of an address never written give 0.
   std::map<int32_t, std::map<int32_t, int32_t>> memory;
+  // Addresses whose writes are accepted but not kept, as a device that ignores them.
+  std::set<int32_t> addressesNotKept;
 
   // Init and state polls are kept out of the journal so that the sequences stay readable.
   Journal calls;

@@ -1,0 +1,102 @@
+#include "bus/axis_steps.h"
+
+#include <array>
+#include <string>
+
+namespace quorvel {
+namespace {
+constexpr const char* kQueryCommand = "Q1";
+constexpr const char* kStoreCommand = "V5";
+}  // namespace
+
+bool BaudCodeKept(int32_t written, const ReadBack& readBack) {
+  return readBack.baudCode.has_value() && (static_cast<uint32_t>(*readBack.baudCode) & 0xFF) ==
+                                              (static_cast<uint32_t>(written) & 0xFF);
+}
+
+bool ResponseDelayKept(int32_t written, const ReadBack& readBack) {
+  return readBack.responseDelay == written;
+}
+
+std::vector<int32_t> AxisSteps::AnsweringAxes() const {
+  // A table the library leaves unfilled reads as "no axis answers".
+  std::array<int16_t, 17> table{};
+  table.fill(kNoAxis);
+  api_.get_axes(table.data());
+  std::vector<int32_t> axes;
+  for (int32_t axis = 0; axis < 16; ++axis) {
+    if (table[static_cast<size_t>(axis)] != kNoAxis) {
+      axes.push_back(axis);
+    }
+  }
+  return axes;
+}
+
+bool AxisSteps::Query(int32_t axis) const {
+  std::array<uint8_t, 5> buffer{};
+  int32_t status = 0;
+  return api_.memcmd_form1(kQueryCommand, axis, 0, 0, buffer.data(), &status) == kZvntOk;
+}
+
+ReadBack AxisSteps::Read(int32_t axis, bool reload) const {
+  ReadBack result;
+  if (reload && api_.load_param(axis) != kZvntOk) {
+    return result;
+  }
+  int32_t value = 0;
+  if (api_.read_svmem(axis, kAddressBaudCode, &value) != kZvntOk) {
+    return result;
+  }
+  result.baudCode = value;
+  value = 0;
+  if (api_.read_svmem(axis, kAddressResponseDelay, &value) == kZvntOk) {
+    result.responseDelay = value;
+  }
+  return result;
+}
+
+bool AxisSteps::Store(int32_t axis) const {
+  int32_t value = 0;
+  int32_t status = 0;
+  return api_.memcmd_form3(kStoreCommand, axis, 0, 0, &value, &status) == kZvntOk;
+}
+
+ChangeResult AxisSteps::WriteStoreReadBack(int32_t axis, int32_t address, int32_t value) const {
+  if (api_.write_svmem(axis, address, &value) != kZvntOk) {
+    return {ChangeStep::WriteRefused, {}};
+  }
+  if (!Store(axis)) {
+    return {ChangeStep::StoreRefused, {}};
+  }
+  ChangeResult result{ChangeStep::Done, Read(axis, true)};
+  if (!result.readBack.complete()) {
+    result.step = ChangeStep::ReadBackFailed;
+  }
+  return result;
+}
+
+void AxisSteps::Renumber(int32_t axis, char newDigit, int32_t newAxis) const {
+  std::string command = "xs";
+  command += newDigit;
+  command += "00000000";
+  int32_t reply1 = 0;
+  int32_t reply2 = 0;
+  api_.cmd_unform(axis, 1, command.c_str(), &reply1, &reply2);
+  api_.exchg_2axes(axis, newAxis);
+}
+
+ChangeResult AxisSteps::StoreRenumbered(int32_t newAxis) const {
+  // The first "V5" may reach the axis while it is still taking its new number, so only the
+  // second one tells whether the number was stored.
+  Store(newAxis);
+  if (!Store(newAxis)) {
+    return {ChangeStep::StoreRefused, {}};
+  }
+  ChangeResult result{ChangeStep::Done, Read(newAxis, true)};
+  if (!result.readBack.complete()) {
+    result.step = ChangeStep::ReadBackFailed;
+  }
+  return result;
+}
+
+}  // namespace quorvel

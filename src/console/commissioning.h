@@ -1,0 +1,67 @@
+// The console companion's commands over the bus library: each opens the bus with the same
+// bounded search as the window, does its work, verifies it and closes the bus.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "bus/kel_wrapper.h"
+#include "bus/serial_ports.h"
+#include "bus/zvnt_api.h"
+#include "console/console_args.h"
+
+namespace quorvel {
+
+namespace exit_code {
+inline constexpr int kDone = 0;
+inline constexpr int kUsage = 1;
+inline constexpr int kLibrary = 2;
+inline constexpr int kNoConnection = 3;
+inline constexpr int kNoAnswer = 4;
+inline constexpr int kRefused = 5;
+inline constexpr int kNotKept = 6;
+inline constexpr int kSeveralAxes = 7;
+}  // namespace exit_code
+
+// What the commands need from the system besides the bus.
+struct ConsolePlatform {
+  SerialPortList* ports = nullptr;
+  // Whole files, as bytes; false when the file cannot be read or written.
+  std::function<bool(const std::wstring& path, std::string& bytes)> readFile;
+  std::function<bool(const std::wstring& path, const std::string& bytes)> writeFile;
+  // Opens the change log for appending (created when missing); false when it cannot be.
+  std::function<bool(const std::wstring& path)> openLog;
+  // One line, appended and flushed at once.
+  std::function<bool(const std::string& line)> appendLog;
+  // "2026-12-13T03:55:00Z"
+  std::function<std::string()> utcNow;
+};
+
+struct ConsoleResult {
+  int exitCode = exit_code::kDone;
+  std::string out;  // for standard output (UTF-8)
+  std::string err;  // for standard error (UTF-8)
+};
+
+// `api` may be null for commands that need no bus ("ports", "help").
+ConsoleResult RunConsoleCommand(const ConsoleArgs& args, const ZvntApi* api, EventPump& pump,
+                                ConsolePlatform& platform);
+
+// What `--json` prints when the command line itself is wrong, or the library is missing.
+ConsoleResult ConsoleFailure(bool json, int exitCode, const std::string& message);
+
+// The backup file: format tag and version, the axis, its baud-rate code and response delay.
+inline constexpr const char* kBackupFormat = "quorvel-axis-settings";
+inline constexpr int64_t kBackupVersion = 1;
+struct AxisBackup {
+  int32_t axis = 0;
+  int32_t baudCode = 0;
+  int32_t responseDelay = 0;
+};
+std::string BackupText(const AxisBackup& backup, const std::string& port, const std::string& time);
+// nullopt, with the reason in `error`, for a file of another format or version, or malformed.
+std::optional<AxisBackup> ParseBackup(std::string_view text, std::string& error);
+
+std::string ToUtf8(std::wstring_view text);
+
+}  // namespace quorvel

@@ -1,0 +1,44 @@
+// The little JSON the console companion writes (one object a line) and reads back (its own
+// backup files: one flat object of strings and whole numbers).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace quorvel {
+
+// Builds one object, keys in the order they are added. Texts are UTF-8.
+class JsonObject {
+ public:
+  JsonObject& Add(std::string_view key, std::string_view text);
+  JsonObject& Add(std::string_view key, const char* text) {
+    return Add(key, std::string_view(text));
+  }
+  JsonObject& Add(std::string_view key, int64_t number);
+  JsonObject& Add(std::string_view key, int32_t number) { return Add(key, int64_t{number}); }
+  JsonObject& Add(std::string_view key, bool flag);
+  JsonObject& AddNull(std::string_view key);
+  // A value that is already JSON (an array or object built elsewhere).
+  JsonObject& AddRaw(std::string_view key, std::string_view json);
+  std::string Text() const { return body_ + "}"; }
+
+ private:
+  void Key(std::string_view key);
+  std::string body_ = "{";
+};
+
+std::string JsonString(std::string_view utf8);
+
+using JsonValue = std::variant<std::nullptr_t, bool, int64_t, std::string>;
+using FlatJson = std::map<std::string, JsonValue>;
+
+// A single object whose values are strings, whole numbers, true, false or null; nullopt for
+// anything else (nested values, fractions, text after the object, a repeated key, bad UTF-8
+// escapes). Never reads past `text`.
+std::optional<FlatJson> ParseFlatJson(std::string_view text);
+
+}  // namespace quorvel

@@ -1,0 +1,408 @@
+// The console companion: its command line, its JSON, its backup file and its commands against
+// a scripted bus.
+#include <gtest/gtest.h>
+
+#include "common/case_name.h"
+#include "console/commissioning.h"
+#include "console/json_text.h"
+#include "unit/fakes/fake_bus.h"
+#include "unit/fakes/fake_pump.h"
+
+namespace quorvel {
+namespace {
+
+using test::PrintTo;
+
+struct ArgsCase {
+  const char* name;
+  std::vector<std::wstring> words;
+  std::string error;  // empty: accepted
+};
+
+class ConsoleArgsTest : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(ConsoleArgsTest, AcceptsOrSaysWhatIsWrong) {
+  const ConsoleParse parse = ParseConsoleArgs(GetParam().words);
+  if (GetParam().error.empty()) {
+    EXPECT_TRUE(parse.args.has_value()) << parse.error;
+  } else {
+    EXPECT_FALSE(parse.args.has_value());
+    EXPECT_NE(parse.error.find(GetParam().error), std::string::npos) << parse.error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleArgsTest,
+    ::testing::Values(
+        ArgsCase{"Ports", {L"ports"}, ""}, ArgsCase{"Help", {L"--help"}, ""},
+        ArgsCase{"HelpAfterACommand", {L"set", L"--help"}, ""},
+        ArgsCase{"Scan", {L"scan", L"--port", L"COM12"}, ""},
+        ArgsCase{"PortInLowerCase", {L"scan", L"--port", L"com3"}, ""},
+        ArgsCase{"SetEverything",
+                 {L"set", L"--port", L"COM1", L"--axis", L"0", L"--new-axis", L"a", L"--baud",
+                  L"57600", L"--delay", L"-5", L"--json", L"--log", L"l.jsonl", L"--timeout", L"5"},
+                 ""},
+        ArgsCase{"BaudWithUnit",
+                 {L"set", L"--port", L"COM1", L"--axis", L"0", L"--baud", L"9600bps"},
+                 ""},
+        ArgsCase{"NoCommand", {}, "no command"},
+        ArgsCase{"UnknownCommand", {L"flash"}, "unknown command \"flash\""},
+        ArgsCase{
+            "UnknownOption", {L"scan", L"--port", L"COM1", L"--speed", L"1"}, "unknown option"},
+        ArgsCase{"OptionWithoutValue", {L"scan", L"--port"}, "needs a value"},
+        ArgsCase{"PortZero", {L"scan", L"--port", L"COM0"}, "not COM1 to COM99"},
+        ArgsCase{"PortHundred", {L"scan", L"--port", L"COM100"}, "not COM1 to COM99"},
+        ArgsCase{"PortLeadingZero", {L"scan", L"--port", L"COM01"}, "not COM1 to COM99"},
+        ArgsCase{"PortName", {L"scan", L"--port", L"LPT1"}, "not COM1 to COM99"},
+        ArgsCase{"AxisTwoDigits",
+                 {L"show", L"--port", L"COM1", L"--axis", L"10"},
+                 "one hexadecimal digit"},
+        ArgsCase{
+            "AxisNotHex", {L"show", L"--port", L"COM1", L"--axis", L"G"}, "one hexadecimal digit"},
+        ArgsCase{"AxisFullWidth",
+                 {L"show", L"--port", L"COM1", L"--axis", L"\uFF11"},
+                 "one hexadecimal digit"},
+        ArgsCase{"BaudNotInTable",
+                 {L"set", L"--port", L"COM1", L"--axis", L"0", L"--baud", L"4800"},
+                 "not one of"},
+        ArgsCase{"DelayTooLarge",
+                 {L"set", L"--port", L"COM1", L"--axis", L"0", L"--delay", L"2147483648"},
+                 "whole number"},
+        ArgsCase{"DelayFraction",
+                 {L"set", L"--port", L"COM1", L"--axis", L"0", L"--delay", L"2.5"},
+                 "whole number"},
+        ArgsCase{"DelayWithBlank",
+                 {L"set", L"--port", L"COM1", L"--axis", L"0", L"--delay", L" 20"},
+                 "whole number"},
+        ArgsCase{"SetWithoutChange", {L"set", L"--port", L"COM1", L"--axis", L"0"}, "set needs"},
+        ArgsCase{"ShowWithChange",
+                 {L"show", L"--port", L"COM1", L"--axis", L"0", L"--baud", L"9600"},
+                 "belong to set"},
+        ArgsCase{"ShowWithoutAxis", {L"show", L"--port", L"COM1"}, "--axis X is needed"},
+        ArgsCase{"ScanWithoutPort", {L"scan"}, "--port COMn is needed"},
+        ArgsCase{"BackupWithoutFile",
+                 {L"backup", L"--port", L"COM1", L"--axis", L"0"},
+                 "--file F is needed"},
+        ArgsCase{"PortsWithPort", {L"ports", L"--port", L"COM1"}, "takes no --port"},
+        ArgsCase{"TimeoutZero", {L"scan", L"--port", L"COM1", L"--timeout", L"0"}, "seconds"},
+        ArgsCase{"StrayWord", {L"scan", L"--port", L"COM1", L"extra"}, "unexpected"}),
+    test::CaseName());
+
+TEST(ConsoleArgs, ValuesComeOutInTheFormTheBusNeeds) {
+  const ConsoleParse parse =
+      ParseConsoleArgs({L"set", L"--port", L"com12", L"--axis", L"b", L"--new-axis", L"a",
+                        L"--baud", L"14400", L"--delay", L"+20", L"--timeout", L"7"});
+  ASSERT_TRUE(parse.args.has_value()) << parse.error;
+  EXPECT_EQ(parse.args->port, "COM12");
+  EXPECT_EQ(parse.args->axis, 11);
+  EXPECT_EQ(parse.args->newAxis, 10);
+  EXPECT_EQ(parse.args->newAxisDigit, 'a');
+  EXPECT_EQ(parse.args->baudCode, 17);  // the code, not the list index
+  EXPECT_EQ(parse.args->delay, 20);
+  EXPECT_EQ(parse.args->timeoutSeconds, 7u);
+}
+
+struct JsonCase {
+  const char* name;
+  std::string text;
+  bool valid;
+};
+
+class FlatJsonTest : public ::testing::TestWithParam<JsonCase> {};
+
+TEST_P(FlatJsonTest, ReadsOnlyOneFlatObject) {
+  EXPECT_EQ(ParseFlatJson(GetParam().text).has_value(), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FlatJsonTest,
+    ::testing::Values(
+        JsonCase{"Empty", "{}", true},
+        JsonCase{"Values", R"( {"a":"x\n\u00e9","b":-12,"c":true,"d":null} )", true},
+        JsonCase{"ByteOrderMark", "\xEF\xBB\xBF{\"a\":1}", true}, JsonCase{"Nothing", "", false},
+        JsonCase{"Nested", R"({"a":{"b":1}})", false}, JsonCase{"Array", R"({"a":[1]})", false},
+        JsonCase{"Fraction", R"({"a":1.5})", false}, JsonCase{"LeadingZero", R"({"a":01})", false},
+        JsonCase{"HugeNumber", R"({"a":12345678901234567890})", false},
+        JsonCase{"RepeatedKey", R"({"a":1,"a":2})", false},
+        JsonCase{"TrailingComma", R"({"a":1,})", false},
+        JsonCase{"TextAfter", R"({"a":1} x)", false}, JsonCase{"Unterminated", R"({"a":"x)", false},
+        JsonCase{"BadEscapeThenWord", R"({"a":"\qtrue})", false},
+        JsonCase{"LoneSurrogate", R"({"a":"\ud800"})", false},
+        JsonCase{"ControlInString", "{\"a\":\"x\x01\"}", false},
+        JsonCase{"CutEscape", R"({"a":"\u00)", false}),
+    test::CaseName());
+
+TEST(Json, WrittenTextIsReadBackAsWritten) {
+  const std::string text = JsonObject().Add("q", "a\"b\\c\n\x01").Add("n", int64_t{-7}).Text();
+  const auto object = ParseFlatJson(text);
+  ASSERT_TRUE(object.has_value()) << text;
+  EXPECT_EQ(std::get<std::string>(object->at("q")), "a\"b\\c\n\x01");
+  EXPECT_EQ(std::get<int64_t>(object->at("n")), -7);
+}
+
+TEST(Backup, ReadsWhatItWroteAndRefusesOtherFilesWithAReason) {
+  const std::string text = BackupText({10, 19, -5}, "COM1", "2026-12-13T00:00:00Z");
+  std::string why;
+  const auto backup = ParseBackup(text, why);
+  ASSERT_TRUE(backup.has_value()) << why;
+  EXPECT_EQ(backup->axis, 10);
+  EXPECT_EQ(backup->baudCode, 19);
+  EXPECT_EQ(backup->responseDelay, -5);
+
+  const std::pair<std::string, std::string> refused[] = {
+      {R"({"format":"other","version":1,"axis":"0","baudCode":19,"responseDelay":20})", "format"},
+      {R"({"format":"quorvel-axis-settings","version":2,"axis":"0","baudCode":19,"responseDelay":20})",
+       "version"},
+      {R"({"format":"quorvel-axis-settings","version":1,"axis":"G","baudCode":19,"responseDelay":20})",
+       "axis"},
+      {R"({"format":"quorvel-axis-settings","version":1,"axis":"0","baudCode":3,"responseDelay":20})",
+       "baud-rate code"},
+      {R"({"format":"quorvel-axis-settings","version":1,"axis":"0","baudCode":19,"responseDelay":2147483648})",
+       "response delay"},
+      {R"({"format":"quorvel-axis-settings","version":1,"axis":"0","baudCode":19})",
+       "response delay"},
+      {"not json", "not one flat JSON object"},
+  };
+  for (const auto& [file, reason] : refused) {
+    why.clear();
+    EXPECT_FALSE(ParseBackup(file, why).has_value()) << file;
+    EXPECT_NE(why.find(reason), std::string::npos) << file << ": " << why;
+  }
+}
+
+// A bus with one axis, 0, holding 9600 bps and 255 ms, unless a test says otherwise.
+class CommissioningTest : public ::testing::Test {
+ protected:
+  CommissioningTest() {
+    bus_.axesTables = {test::AxesAnswering({0})};
+    bus_.memory[0][kAddressBaudCode] = 4;
+    bus_.memory[0][kAddressResponseDelay] = 255;
+    platform_.openLog = [this](const std::wstring&) { return logOpens_; };
+    platform_.appendLog = [this](const std::string& line) {
+      log_.push_back(line);
+      return true;
+    };
+    platform_.readFile = [this](const std::wstring& path, std::string& bytes) {
+      const auto found = files_.find(path);
+      if (found == files_.end()) {
+        return false;
+      }
+      bytes = found->second;
+      return true;
+    };
+    platform_.writeFile = [this](const std::wstring& path, const std::string& bytes) {
+      files_[path] = bytes;
+      return true;
+    };
+    platform_.utcNow = [] { return std::string("2026-12-13T03:00:00Z"); };
+  }
+
+  ConsoleResult Run(std::vector<std::wstring> words) {
+    words.insert(words.end(), {L"--json"});
+    const ConsoleParse parse = ParseConsoleArgs(words);
+    EXPECT_TRUE(parse.args.has_value()) << parse.error;
+    return parse.args ? RunConsoleCommand(*parse.args, &bus_.Api(), pump_, platform_)
+                      : ConsoleResult{};
+  }
+
+  // The output's one JSON object.
+  static FlatJson Fields(const ConsoleResult& result) {
+    std::string out = result.out;
+    // "changes" is the one nested field: take it out to read the rest flat.
+    const size_t changes = out.find(",\"changes\":[");
+    if (changes != std::string::npos) {
+      out = out.substr(0, changes) + "}";
+    }
+    const auto object = ParseFlatJson(out);
+    EXPECT_TRUE(object.has_value()) << result.out;
+    return object.value_or(FlatJson{});
+  }
+
+  // The journal from the first call after the search.
+  test::Journal AfterSearch() const {
+    test::Journal calls = bus_.calls;
+    const auto first = std::find(calls.begin(), calls.end(), "get_axes");
+    return first == calls.end() ? test::Journal{} : test::Journal(first + 1, calls.end());
+  }
+
+  test::FakeBus bus_;
+  test::FakePump pump_;
+  ConsolePlatform platform_;
+  bool logOpens_ = true;
+  std::vector<std::string> log_;
+  std::map<std::wstring, std::string> files_;
+};
+
+TEST_F(CommissioningTest, SetWritesStoresReadsBackAndVerifiesEachChangeInOrder) {
+  const ConsoleResult result = Run({L"set", L"--port", L"COM1", L"--axis", L"0", L"--baud",
+                                    L"57600", L"--delay", L"20", L"--log", L"line3.jsonl"});
+  EXPECT_EQ(result.exitCode, exit_code::kDone) << result.out;
+  EXPECT_EQ(
+      AfterSearch(),
+      (test::Journal{"get_axes", "memcmd_form1 Q1 0", "read_svmem 0 9", "read_svmem 0 12",
+                     "write_svmem 0 9 19", "memcmd_form3 V5 0", "load_param 0", "read_svmem 0 9",
+                     "read_svmem 0 12", "write_svmem 0 12 20", "memcmd_form3 V5 0", "load_param 0",
+                     "read_svmem 0 9", "read_svmem 0 12", "close_zvnt_brk"}));
+  const FlatJson fields = Fields(result);
+  EXPECT_EQ(std::get<int64_t>(fields.at("exitCode")), 0);
+  EXPECT_EQ(std::get<int64_t>(fields.at("baudCode")), 19);
+  EXPECT_EQ(std::get<int64_t>(fields.at("responseDelay")), 20);
+  ASSERT_EQ(log_.size(), 2u);
+  EXPECT_EQ(log_[0],
+            R"({"time":"2026-12-13T03:00:00Z","port":"COM1","axis":"0","setting":"baudCode",)"
+            R"("old":4,"new":19,"readBack":19,"outcome":"verified"})");
+  EXPECT_EQ(log_[1],
+            R"({"time":"2026-12-13T03:00:00Z","port":"COM1","axis":"0","setting":"responseDelay",)"
+            R"("old":255,"new":20,"readBack":20,"outcome":"verified"})");
+}
+
+TEST_F(CommissioningTest, RenumberingComesFirstAndIsVerifiedByAQueryUnderTheNewNumber) {
+  const ConsoleResult result =
+      Run({L"set", L"--port", L"COM1", L"--axis", L"0", L"--new-axis", L"a", L"--delay", L"7"});
+  EXPECT_EQ(result.exitCode, exit_code::kDone) << result.out;
+  const test::Journal calls = AfterSearch();
+  const test::Journal renumbering(calls.begin() + 4, calls.begin() + 13);
+  EXPECT_EQ(renumbering,
+            (test::Journal{"cmd_unform 0 1 xsa00000000", "exchg_2axes 0 10", "memcmd_form3 V5 10",
+                           "memcmd_form3 V5 10", "load_param 10", "read_svmem 10 9",
+                           "read_svmem 10 12", "memcmd_form1 Q1 10", "write_svmem 10 12 7"}));
+  EXPECT_EQ(std::get<std::string>(Fields(result).at("newAxis")), "A");
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::wstring> words;
+  std::function<void(test::FakeBus&)> arrange;
+  int exitCode;
+  std::string fault;     // empty: none
+  std::string lastCall;  // the last call before the bus is closed
+};
+
+class CommissioningFailureTest : public CommissioningTest,
+                                 public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CommissioningFailureTest, StopsAtTheFirstFailureWithItsExitCodeAndClosesTheBus) {
+  const FailureCase& c = GetParam();
+  c.arrange(bus_);
+  const ConsoleResult result = Run(c.words);
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+  const FlatJson fields = Fields(result);
+  EXPECT_EQ(std::get<int64_t>(fields.at("exitCode")), c.exitCode);
+  EXPECT_FALSE(std::get<bool>(fields.at("ok")));
+  if (c.fault.empty()) {
+    EXPECT_TRUE(std::holds_alternative<std::nullptr_t>(fields.at("fault")));
+  } else {
+    EXPECT_EQ(std::get<std::string>(fields.at("fault")), c.fault);
+  }
+  ASSERT_GE(bus_.calls.size(), 2u);
+  EXPECT_EQ(bus_.calls.back(), "close_zvnt_brk");
+  EXPECT_EQ(bus_.calls[bus_.calls.size() - 2], c.lastCall);
+}
+
+const std::vector<std::wstring> kSetBaud = {L"set",    L"--port", L"COM1",    L"--axis", L"0",
+                                            L"--baud", L"57600",  L"--delay", L"20"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommissioningFailureTest,
+    ::testing::Values(
+        FailureCase{"NoConnection", kSetBaud,
+                    [](test::FakeBus& bus) { bus.states = {kZvntStateNoConnection}; },
+                    exit_code::kNoConnection, "", "reopen_zvnt"},
+        FailureCase{"SearchBoundReached", kSetBaud,
+                    [](test::FakeBus& bus) {
+                      bus.initReadyAt = 0;
+                      bus.states = {0};
+                    },
+                    exit_code::kNoConnection, "", "reopen_zvnt"},
+        FailureCase{"AxisNotAnswering",
+                    {L"show", L"--port", L"COM1", L"--axis", L"3"},
+                    [](test::FakeBus&) {},
+                    exit_code::kNoAnswer,
+                    "",
+                    "get_axes"},
+        FailureCase{"QueryRefused", kSetBaud,
+                    [](test::FakeBus& bus) { bus.Refuse("memcmd_form1 Q1 0"); },
+                    exit_code::kNoAnswer, "#0301", "memcmd_form1 Q1 0"},
+        FailureCase{"BaudWriteRefused", kSetBaud,
+                    [](test::FakeBus& bus) { bus.Refuse("write_svmem 0 9"); }, exit_code::kRefused,
+                    "#0213", "write_svmem 0 9 19"},
+        FailureCase{"BaudStoreRefused", kSetBaud,
+                    [](test::FakeBus& bus) { bus.Refuse("memcmd_form3 V5 0"); },
+                    exit_code::kRefused, "#0211", "memcmd_form3 V5 0"},
+        FailureCase{"DelayWriteRefused", kSetBaud,
+                    [](test::FakeBus& bus) { bus.Refuse("write_svmem 0 12"); }, exit_code::kRefused,
+                    "#0222", "write_svmem 0 12 20"},
+        FailureCase{"DelayStoreRefused", kSetBaud,
+                    [](test::FakeBus& bus) { bus.Refuse("memcmd_form3 V5 0", 2); },
+                    exit_code::kRefused, "#0221", "memcmd_form3 V5 0"},
+        FailureCase{"ReadBackFails", kSetBaud,
+                    [](test::FakeBus& bus) { bus.Refuse("load_param 0"); }, exit_code::kRefused, "",
+                    "load_param 0"},
+        FailureCase{"BaudNotKept", kSetBaud,
+                    [](test::FakeBus& bus) { bus.addressesNotKept = {kAddressBaudCode}; },
+                    exit_code::kNotKept, "", "read_svmem 0 12"},
+        FailureCase{"DelayNotKept", kSetBaud,
+                    [](test::FakeBus& bus) { bus.addressesNotKept = {kAddressResponseDelay}; },
+                    exit_code::kNotKept, "", "read_svmem 0 12"},
+        FailureCase{"RenumberStoreRefused",
+                    {L"set", L"--port", L"COM1", L"--axis", L"0", L"--new-axis", L"5"},
+                    [](test::FakeBus& bus) { bus.Refuse("memcmd_form3 V5 5", 2); },
+                    exit_code::kRefused,
+                    "#0201",
+                    "memcmd_form3 V5 5"},
+        FailureCase{"RenumberNotKept",
+                    {L"set", L"--port", L"COM1", L"--axis", L"0", L"--new-axis", L"5"},
+                    [](test::FakeBus& bus) { bus.Refuse("memcmd_form1 Q1 5"); },
+                    exit_code::kNotKept,
+                    "",
+                    "memcmd_form1 Q1 5"},
+        FailureCase{"RenumberingWithTwoAxes",
+                    {L"set", L"--port", L"COM1", L"--axis", L"3", L"--new-axis", L"5"},
+                    [](test::FakeBus& bus) {
+                      bus.axesTables = {test::AxesAnswering({3, 10})};
+                    },
+                    exit_code::kSeveralAxes,
+                    "",
+                    "read_svmem 3 12"}),
+    test::CaseName());
+
+TEST_F(CommissioningTest, ALogThatCannotBeOpenedStopsBeforeAnythingIsSent) {
+  logOpens_ = false;
+  const ConsoleResult result =
+      Run({L"set", L"--port", L"COM1", L"--axis", L"0", L"--delay", L"20", L"--log", L"x"});
+  EXPECT_EQ(result.exitCode, exit_code::kUsage);
+  EXPECT_TRUE(bus_.calls.empty());
+  EXPECT_TRUE(bus_.initCalls.empty());
+}
+
+TEST_F(CommissioningTest, BackupOfOneAxisRestoresOntoAnother) {
+  bus_.axesTables = {test::AxesAnswering({2, 7})};
+  bus_.memory[2] = {{kAddressBaudCode, 19}, {kAddressResponseDelay, 33}};
+  bus_.memory[7] = {{kAddressBaudCode, 4}, {kAddressResponseDelay, 255}};
+  ASSERT_EQ(Run({L"backup", L"--port", L"COM1", L"--axis", L"2", L"--file", L"a2.json"}).exitCode,
+            exit_code::kDone);
+  const ConsoleResult restore =
+      Run({L"restore", L"--port", L"COM1", L"--axis", L"7", L"--file", L"a2.json"});
+  EXPECT_EQ(restore.exitCode, exit_code::kDone) << restore.out;
+  EXPECT_EQ(bus_.memory[7][kAddressBaudCode], 19);
+  EXPECT_EQ(bus_.memory[7][kAddressResponseDelay], 33);
+}
+
+TEST_F(CommissioningTest, AMalformedBackupStopsBeforeAnythingIsSent) {
+  files_[L"bad.json"] = R"({"format":"quorvel-axis-settings","version":9})";
+  const ConsoleResult result =
+      Run({L"restore", L"--port", L"COM1", L"--axis", L"0", L"--file", L"bad.json"});
+  EXPECT_EQ(result.exitCode, exit_code::kUsage);
+  EXPECT_TRUE(bus_.calls.empty());
+}
+
+TEST_F(CommissioningTest, ScanListsTheAnsweringAxes) {
+  bus_.axesTables = {test::AxesAnswering({3, 10})};
+  const ConsoleResult result = Run({L"scan", L"--port", L"COM2"});
+  EXPECT_EQ(result.exitCode, exit_code::kDone);
+  EXPECT_NE(result.out.find(R"("axes":["3","A"])"), std::string::npos) << result.out;
+  EXPECT_EQ(bus_.initCalls.at(0).port, "COM2");
+}
+
+}  // namespace
+}  // namespace quorvel

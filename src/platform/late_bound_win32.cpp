@@ -28,6 +28,18 @@ const LateBoundApi* current = &kResolved;
 
 const LateBoundApi& LateBound() { return *current; }
 
+void RestrictLibrarySearch() {
+  constexpr DWORD kSearchApplicationDir = 0x00000200;
+  constexpr DWORD kSearchSystem32 = 0x00000800;
+  // Where the system lacks the safe-search function (Windows 7 without its update), the current
+  // folder is at least taken out of the search; the bus library is always loaded by full path.
+  const auto setDefaultDllDirectories = LateBound().SetDefaultDllDirectories;
+  if (setDefaultDllDirectories == nullptr ||
+      !setDefaultDllDirectories(kSearchApplicationDir | kSearchSystem32)) {
+    SetDllDirectoryW(L"");
+  }
+}
+
 void PretendOldestWindowsForTesting(bool oldest) { current = oldest ? &kNone : &kResolved; }
 
 }  // namespace quorvel

@@ -21,6 +21,10 @@ const LateBoundApi& LateBound();
 // The LOAD_LIBRARY_SEARCH_* flags of LoadLibraryExW come with SetDefaultDllDirectories.
 inline bool SafeLibrarySearchAvailable() { return LateBound().SetDefaultDllDirectories != nullptr; }
 
+// Libraries loaded by name come from the program's folder and the system's, never from the
+// current folder or PATH. Called first thing at start.
+void RestrictLibrarySearch();
+
 // For tests: behave as on a Windows 7 SP1 without later updates (every entry null), or as the
 // system really is.
 void PretendOldestWindowsForTesting(bool oldest);

@@ -31,14 +31,6 @@ std::wstring ArgumentsAfterProgramName(const wchar_t* commandLine) {
   return std::wstring(line.substr(i));
 }
 
-std::wstring LoadResourceText(int id) {
-  const wchar_t* text = nullptr;
-  const int length = LoadStringW(GetModuleHandleW(nullptr), static_cast<UINT>(id),
-                                 reinterpret_cast<LPWSTR>(&text), 0);
-  return length > 0 && text != nullptr ? std::wstring(text, static_cast<size_t>(length))
-                                       : std::wstring{};
-}
-
 std::wstring SystemErrorText(unsigned long error) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
@@ -56,20 +48,6 @@ void ShowStartFailure(const MainModule& shared, const ZvntLoadResult& load) {
   const MessageBoxSpec box =
       LibraryFailureBox(shared, load, ProgramArchitecture(), SystemErrorText(load.error));
   MessageBoxW(nullptr, box.text.c_str(), box.caption.c_str(), box.style);
-}
-
-// Libraries loaded by name come from the program's folder and the system's, never from the
-// current folder or PATH. Where the system lacks the safe-search function (Windows 7 without
-// its update), the current folder is at least taken out of the search; the bus library itself
-// is always loaded by its full path.
-void RestrictLibrarySearch() {
-  constexpr DWORD kSearchApplicationDir = 0x00000200;
-  constexpr DWORD kSearchSystem32 = 0x00000800;
-  const auto setDefaultDllDirectories = LateBound().SetDefaultDllDirectories;
-  if (setDefaultDllDirectories == nullptr ||
-      !setDefaultDllDirectories(kSearchApplicationDir | kSearchSystem32)) {
-    SetDllDirectoryW(L"");
-  }
 }
 
 int Main() {

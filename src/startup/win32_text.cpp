@@ -49,4 +49,12 @@ std::wstring ExecutableDirectory() {
   return slash == std::wstring::npos ? std::wstring{} : path.substr(0, slash);
 }
 
+std::wstring LoadResourceText(int id) {
+  const wchar_t* text = nullptr;
+  const int length = LoadStringW(GetModuleHandleW(nullptr), static_cast<UINT>(id),
+                                 reinterpret_cast<LPWSTR>(&text), 0);
+  return length > 0 && text != nullptr ? std::wstring(text, static_cast<size_t>(length))
+                                       : std::wstring{};
+}
+
 }  // namespace quorvel

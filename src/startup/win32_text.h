@@ -11,5 +11,7 @@ std::wstring FromAnsi(std::string_view text);
 // Full path of the running executable's folder, without a trailing separator.
 std::wstring ExecutableDirectory();
 std::wstring ModuleFileName(void* module);
+// A text of the program's string table; empty when there is none.
+std::wstring LoadResourceText(int id);
 
 }  // namespace quorvel

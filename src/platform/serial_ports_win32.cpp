@@ -1,0 +1,132 @@
+#include "platform/serial_ports_win32.h"
+
+#include <windows.h>
+#include <setupapi.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+namespace quorvel {
+namespace {
+
+// The device setup class of serial and parallel ports.
+constexpr GUID kPortsClass = {
+    0x4D36E978, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
+
+std::wstring ReadString(HKEY key, const wchar_t* value) {
+  DWORD type = 0;
+  DWORD bytes = 0;
+  if (RegQueryValueExW(key, value, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+      type != REG_SZ || bytes == 0 || bytes > 4096) {
+    return {};
+  }
+  std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
+  if (RegQueryValueExW(key, value, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) !=
+      ERROR_SUCCESS) {
+    return {};
+  }
+  text.resize(wcsnlen(text.c_str(), text.size()));
+  return text;
+}
+
+// The numbers the device map lists: every present port, whatever its driver.
+std::map<int, std::wstring> PortsInDeviceMap() {
+  std::map<int, std::wstring> ports;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
+    return ports;
+  }
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[256];
+    DWORD nameLength = 256;
+    wchar_t data[64] = {};
+    DWORD dataBytes = sizeof(data) - sizeof(wchar_t);
+    DWORD type = 0;
+    const LONG status = RegEnumValueW(key, index, name, &nameLength, nullptr, &type,
+                                      reinterpret_cast<BYTE*>(data), &dataBytes);
+    if (status == ERROR_NO_MORE_ITEMS) {
+      break;
+    }
+    if (status == ERROR_SUCCESS && type == REG_SZ) {
+      const int number = ComPortNumber(data);
+      if (number > 0) {
+        ports.emplace(number, L"");
+      }
+    }
+  }
+  RegCloseKey(key);
+  return ports;
+}
+
+// Friendly names of the port devices that are present, by port number.
+void AddFriendlyNames(std::map<int, std::wstring>& ports) {
+  HDEVINFO devices = SetupDiGetClassDevsW(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
+  if (devices == INVALID_HANDLE_VALUE) {
+    return;
+  }
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof(device);
+  for (DWORD index = 0; SetupDiEnumDeviceInfo(devices, index, &device); ++index) {
+    HKEY key = SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+    if (key == INVALID_HANDLE_VALUE) {
+      continue;
+    }
+    const int number = ComPortNumber(ReadString(key, L"PortName"));
+    RegCloseKey(key);
+    const auto port = ports.find(number);
+    if (port == ports.end()) {
+      continue;
+    }
+    wchar_t name[256] = {};
+    if (SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
+                                          reinterpret_cast<BYTE*>(name),
+                                          sizeof(name) - sizeof(wchar_t), nullptr)) {
+      port->second = WithoutPortSuffix(name, number);
+    }
+  }
+  SetupDiDestroyDeviceInfoList(devices);
+}
+
+}  // namespace
+
+int ComPortNumber(std::wstring_view name) {
+  if (name.size() < 4 || name.size() > 6) {
+    return 0;
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    if ((name[i] | 0x20) != L"com"[i]) {
+      return 0;
+    }
+  }
+  int number = 0;
+  for (wchar_t c : name.substr(3)) {
+    if (c < L'0' || c > L'9') {
+      return 0;
+    }
+    number = number * 10 + (c - L'0');
+  }
+  return number >= 1 && number <= 255 ? number : 0;
+}
+
+std::wstring WithoutPortSuffix(std::wstring_view friendlyName, int number) {
+  const std::wstring suffix = L" (COM" + std::to_wstring(number) + L")";
+  if (friendlyName.size() > suffix.size() &&
+      friendlyName.substr(friendlyName.size() - suffix.size()) == suffix) {
+    friendlyName.remove_suffix(suffix.size());
+  }
+  return std::wstring(friendlyName);
+}
+
+std::vector<SerialPort> SystemSerialPorts::Present() {
+  std::map<int, std::wstring> ports = PortsInDeviceMap();
+  AddFriendlyNames(ports);
+  std::vector<SerialPort> list;
+  for (const auto& [number, name] : ports) {
+    list.push_back({number, name});
+  }
+  return list;
+}
+
+}  // namespace quorvel

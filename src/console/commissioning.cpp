@@ -158,17 +158,22 @@ class Run {
 
     KelWrapper bus(*api_, pump_, SearchLimits{10, uint64_t{args_.timeoutSeconds} * 1000});
     NoProgress progress;
-    if (!bus.SearchBus(args_.port, progress)) {
+    AxisSteps steps(*api_);
+    std::vector<int32_t> axes;
+    if (bus.SearchBus(args_.port, progress)) {
+      axes = steps.AnsweringAxes();
+    } else if (bus.LastOutcome() == SearchOutcome::TimedOut ||
+               api_->get_zvnt_state() != kZvntStateConnected) {
       bus.CloseBus();
-      Fail(exit_code::kNoConnection,
-           bus.LastOutcome() == SearchOutcome::TimedOut
-               ? "the bus on " + args_.port + " was still setting up after " +
-                     std::to_string(args_.timeoutSeconds) + " s"
-               : "no connection on " + args_.port + ", or no axis answers");
+      Fail(exit_code::kNoConnection, bus.LastOutcome() == SearchOutcome::TimedOut
+                                         ? "the bus on " + args_.port +
+                                               " was still setting up after " +
+                                               std::to_string(args_.timeoutSeconds) + " s"
+                                         : "no connection on " + args_.port);
       return;
     }
-    AxisSteps steps(*api_);
-    const std::vector<int32_t> axes = steps.AnsweringAxes();
+    // Connected with no axis answering goes on with an empty list: the command then says
+    // which axis does not answer.
     switch (args_.verb) {
       case ConsoleVerb::Scan:
         Scan(axes);
@@ -211,8 +216,11 @@ class Run {
       line += (line.empty() ? "" : " ") + AxisText(axis);
     }
     json_.AddRaw("axes", list + "]");
-    Say(axes.empty() ? "no axis answers on " + args_.port
-                     : "axes answering on " + args_.port + ": " + line);
+    if (axes.empty()) {
+      Fail(exit_code::kNoAnswer, "the bus on " + args_.port + " is connected but no axis answers");
+      return;
+    }
+    Say("axes answering on " + args_.port + ": " + line);
   }
 
   // The axis must be among those that answered and accept "Q1"; then what it holds.

@@ -262,7 +262,7 @@ exit codes:
   1  bad usage (nothing was sent)
   2  the bus library or one of its functions is missing
   3  no connection on the port, or the search's bound was reached
-  4  the axis does not answer
+  4  the axis does not answer (scan: no axis answers)
   5  refused by the library (the fault code, e.g. #0213, is in the output)
   6  verification failed: the axis did not keep the value
   7  renumbering refused: more than one axis answers

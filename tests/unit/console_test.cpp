@@ -2,6 +2,8 @@
 // a scripted bus.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "common/case_name.h"
 #include "console/commissioning.h"
 #include "console/json_text.h"
@@ -207,12 +209,9 @@ class CommissioningTest : public ::testing::Test {
 
   // The output's one JSON object.
   static FlatJson Fields(const ConsoleResult& result) {
-    std::string out = result.out;
-    // "changes" is the one nested field: take it out to read the rest flat.
-    const size_t changes = out.find(",\"changes\":[");
-    if (changes != std::string::npos) {
-      out = out.substr(0, changes) + "}";
-    }
+    // The lists ("axes", "changes") are taken out to read the rest flat.
+    const std::string out =
+        std::regex_replace(result.out, std::regex(R"(,"[A-Za-z]+":\[[^\]]*\])"), "");
     const auto object = ParseFlatJson(out);
     EXPECT_TRUE(object.has_value()) << result.out;
     return object.value_or(FlatJson{});
@@ -314,6 +313,12 @@ INSTANTIATE_TEST_SUITE_P(
                       bus.states = {0};
                     },
                     exit_code::kNoConnection, "", "reopen_zvnt"},
+        FailureCase{"ConnectedButNothingAnswers",
+                    {L"scan", L"--port", L"COM3"},
+                    [](test::FakeBus& bus) { bus.axesTables = {test::AxesAnswering({})}; },
+                    exit_code::kNoAnswer,
+                    "",
+                    "get_axes"},
         FailureCase{"AxisNotAnswering",
                     {L"show", L"--port", L"COM1", L"--axis", L"3"},
                     [](test::FakeBus&) {},

@@ -113,13 +113,11 @@ class Run {
       json_.AddRaw("changes", list + "]");
     }
     result_.exitCode = exitCode_;
-    if (args_.json) {
-      result_.out = json_.Text() + "\n";
-    } else {
-      result_.out = text_;
-      if (!error_.empty()) {
-        result_.err = "quorvelc: " + error_ + "\n";
-      }
+    result_.out = args_.json ? json_.Text() + "\n" : text_;
+    // The message goes to standard error with --json too: a script that reads the JSON from
+    // standard output still shows its operator what went wrong.
+    if (!error_.empty()) {
+      result_.err = "quorvelc: " + error_ + "\n";
     }
     return result_;
   }

@@ -1,0 +1,220 @@
+// End to end: the real quorvelc.exe beside the stand-in ZVNTCOM.DLL, its exit codes, its JSON
+// and its log, and what the library was asked to do.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "common/case_name.h"
+#include "console/json_text.h"
+#include "test_support.h"
+
+namespace quorvel {
+namespace {
+
+struct ConsoleRun {
+  DWORD exitCode = STILL_ACTIVE;
+  std::string out;
+  std::string err;
+};
+
+class ConsoleProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Install(""); }
+
+  // The bus as the stand-in should simulate it, on top of its built-in default.
+  void Install(const std::string& busConfig) {
+    folder_.CopyFromBuild(L"quorvelc.exe");
+    folder_.CopyFromBuild(L"ZVNTCOM.DLL");
+    test::WriteBytes(folder_.File(L"zvntsim.cfg"), "log calls.log\nsetup 40 ms\n" + busConfig);
+  }
+
+  // Output goes to files, not pipes: Wine's helper processes inherit a pipe and would keep it
+  // open long after the program has ended.
+  ConsoleRun Run(const std::wstring& arguments) {
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    const std::wstring outPath = folder_.File(L"stdout.txt");
+    const std::wstring errPath = folder_.File(L"stderr.txt");
+    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    std::wstring commandLine = L"\"" + folder_.File(L"quorvelc.exe") + L"\" " + arguments;
+    PROCESS_INFORMATION process{};
+    const BOOL started =
+        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                       nullptr, folder_.Path().c_str(), &startup, &process);
+    CloseHandle(out);
+    CloseHandle(err);
+    ConsoleRun run;
+    EXPECT_TRUE(started);
+    if (started) {
+      if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 99);
+        ADD_FAILURE() << "quorvelc did not end";
+      }
+      GetExitCodeProcess(process.hProcess, &run.exitCode);
+      CloseHandle(process.hProcess);
+      CloseHandle(process.hThread);
+    }
+    run.out = test::ReadBytes(outPath);
+    run.err = test::ReadBytes(errPath);
+    return run;
+  }
+
+  // The output's JSON object, its lists taken out so that the rest reads flat.
+  static FlatJson Fields(const ConsoleRun& run) {
+    const std::string flat =
+        std::regex_replace(run.out, std::regex(R"(,"[A-Za-z]+":\[[^\]]*\])"), "");
+    const auto object = ParseFlatJson(flat);
+    EXPECT_TRUE(object.has_value()) << run.out << run.err;
+    return object.value_or(FlatJson{});
+  }
+
+  // The library calls in order, without the set-up polling and without the result notes.
+  std::vector<std::string> Calls() const {
+    std::vector<std::string> calls;
+    std::istringstream log(test::ReadBytes(folder_.File(L"calls.log")));
+    for (std::string line; std::getline(log, line);) {
+      if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+      }
+      if (line.empty() || line[0] == '#' || line.rfind("_init_zvnt_config@24", 0) == 0 ||
+          line.rfind("_get_zvnt_state@0", 0) == 0) {
+        continue;
+      }
+      calls.push_back(line.substr(0, line.find(" -> ")));
+    }
+    return calls;
+  }
+
+  test::TempFolder folder_;
+};
+
+TEST_F(ConsoleProgramTest, SetChangesVerifiesLogsAndAnswersInJson) {
+  const ConsoleRun run =
+      Run(L"set --port COM1 --axis 0 --baud 57600 --delay 20 --json --log line3.jsonl");
+  ASSERT_EQ(run.exitCode, 0u) << run.out << run.err;
+  const FlatJson fields = Fields(run);
+  EXPECT_EQ(std::get<std::string>(fields.at("command")), "set");
+  EXPECT_EQ(std::get<bool>(fields.at("ok")), true);
+  EXPECT_EQ(std::get<int64_t>(fields.at("baudCode")), 19);
+  EXPECT_EQ(std::get<int64_t>(fields.at("responseDelay")), 20);
+  EXPECT_NE(
+      run.out.find(
+          R"("changes":[{"setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"})"),
+      std::string::npos)
+      << run.out;
+
+  std::istringstream log(test::ReadBytes(folder_.File(L"line3.jsonl")));
+  std::vector<FlatJson> lines;
+  for (std::string line; std::getline(log, line);) {
+    const auto object = ParseFlatJson(line);
+    ASSERT_TRUE(object.has_value()) << line;
+    lines.push_back(*object);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(std::get<std::string>(lines[1].at("setting")), "responseDelay");
+  EXPECT_EQ(std::get<int64_t>(lines[1].at("readBack")), 20);
+  EXPECT_EQ(std::get<std::string>(lines[1].at("outcome")), "verified");
+  EXPECT_TRUE(std::regex_match(std::get<std::string>(lines[0].at("time")),
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+
+  // Appended, never rewritten.
+  const std::string first = test::ReadBytes(folder_.File(L"line3.jsonl"));
+  ASSERT_EQ(Run(L"set --port COM1 --axis 0 --delay 21 --log line3.jsonl").exitCode, 0u);
+  const std::string appended = test::ReadBytes(folder_.File(L"line3.jsonl"));
+  EXPECT_EQ(std::count(appended.begin(), appended.end(), '\n'), 3);
+  EXPECT_EQ(appended.substr(0, first.size()), first);
+}
+
+using test::PrintTo;
+
+struct ExitCase {
+  const char* name;
+  std::string busConfig;
+  std::wstring arguments;
+  DWORD exitCode;
+  std::string fault;     // empty: none
+  std::string lastCall;  // before the close; empty: no bus call at all
+};
+
+class ConsoleExitTest : public ConsoleProgramTest, public ::testing::WithParamInterface<ExitCase> {
+ protected:
+  void SetUp() override { Install(GetParam().busConfig); }
+};
+
+TEST_P(ConsoleExitTest, ExitCodeFaultAndNothingAfterTheFailure) {
+  const ExitCase& c = GetParam();
+  const ConsoleRun run = Run(c.arguments + L" --json");
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+  const FlatJson fields = Fields(run);
+  EXPECT_EQ(std::get<int64_t>(fields.at("exitCode")), static_cast<int64_t>(c.exitCode));
+  if (c.fault.empty()) {
+    EXPECT_TRUE(std::holds_alternative<std::nullptr_t>(fields.at("fault"))) << run.out;
+  } else {
+    EXPECT_EQ(std::get<std::string>(fields.at("fault")), c.fault);
+  }
+  const std::vector<std::string> calls = Calls();
+  if (c.lastCall.empty()) {
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(run.err.empty());
+  } else {
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.back(), "_close_zvnt_brk@0");
+    EXPECT_EQ(calls[calls.size() - 2], c.lastCall);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleExitTest,
+    ::testing::Values(
+        ExitCase{"ScanTwoAxes", "", L"scan --port COM2", 0, "", "_get_axes@4"},
+        ExitCase{"RenumberWithTwoAxes", "", L"set --port COM2 --axis 3 --new-axis 5", 7, "",
+                 "_read_svmem@12 3 12"},
+        ExitCase{"ConnectedNothingAnswers", "", L"show --port COM3 --axis 0", 4, "", "_get_axes@4"},
+        ExitCase{"NoBus", "", L"scan --port COM9", 3, "", "_reopen_zvnt@0"},
+        ExitCase{"WriteRefused", "refuse _write_svmem@12\n",
+                 L"set --port COM1 --axis 0 --baud 57600 --delay 20", 5, "#0213",
+                 "_write_svmem@12 0 9 19"},
+        ExitCase{"StoreRefused", "refuse _memcmd_form3@24\n",
+                 L"set --port COM1 --axis 0 --delay 20", 5, "#0221",
+                 "_memcmd_form3@24 \"V5\" 0 0 0"},
+        ExitCase{"QueryRefused", "refuse _memcmd_form1@24\n", L"show --port COM1 --axis 0", 4,
+                 "#0301", "_memcmd_form1@24 \"Q1\" 0 0 0"},
+        ExitCase{"BadPort", "", L"scan --port COM100", 1, "", ""},
+        ExitCase{"BadAxis", "", L"show --port COM1 --axis 10", 1, "", ""},
+        ExitCase{"BadBaud", "", L"set --port COM1 --axis 0 --baud 4800", 1, "", ""},
+        ExitCase{"BadDelay", "", L"set --port COM1 --axis 0 --delay 99999999999", 1, "", ""},
+        ExitCase{"MissingBackup", "", L"restore --port COM1 --axis 0 --file none.json", 1, "", ""},
+        ExitCase{"UnknownCommand", "", L"flash --port COM1", 1, "", ""}),
+    test::CaseName());
+
+TEST_F(ConsoleProgramTest, BackupOfOneAxisRestoresOntoAnother) {
+  Install("axis COM2 3 9=19 12=33\naxis COM2 A\n");
+  const ConsoleRun backup = Run(L"backup --port COM2 --axis 3 --file axis3.json");
+  ASSERT_EQ(backup.exitCode, 0u) << backup.out << backup.err;
+  const ConsoleRun restore = Run(L"restore --port COM2 --axis A --file axis3.json --json");
+  ASSERT_EQ(restore.exitCode, 0u) << restore.out << restore.err;
+  const ConsoleRun show = Run(L"show --port COM2 --axis A --json");
+  const FlatJson fields = Fields(show);
+  EXPECT_EQ(std::get<int64_t>(fields.at("baudCode")), 19);
+  EXPECT_EQ(std::get<int64_t>(fields.at("baudRate")), 57600);
+  EXPECT_EQ(std::get<int64_t>(fields.at("responseDelay")), 33);
+}
+
+TEST_F(ConsoleProgramTest, WithoutTheLibraryItSaysWhereItLookedAndExitsTwo) {
+  DeleteFileW(folder_.File(L"ZVNTCOM.DLL").c_str());
+  const ConsoleRun run = Run(L"scan --port COM1 --json");
+  EXPECT_EQ(run.exitCode, 2u);
+  EXPECT_NE(run.err.find("ZVNTCOM.DLL was not found"), std::string::npos) << run.err;
+  EXPECT_EQ(std::get<int64_t>(Fields(run).at("exitCode")), 2);
+}
+
+}  // namespace
+}  // namespace quorvel

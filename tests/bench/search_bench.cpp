@@ -15,7 +15,7 @@
 #include "bus/kel_wrapper.h"
 #include "bus/zvnt_library.h"
 #include "test_support.h"
-#include "windows/app_win32.h"
+#include "app/app_win32.h"
 #include "windows/win32_ui.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "startup/win32_text.h"
+#include "platform/win32_text.h"
 
 namespace quorvel::test {
 

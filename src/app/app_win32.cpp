@@ -1,4 +1,4 @@
-#include "windows/app_win32.h"
+#include "app/app_win32.h"
 
 #include "windows/com_set_win32.h"
 #include "windows/control_ids.h"

@@ -1,12 +1,12 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "app/app_win32.h"
 #include "bus/zvnt_library.h"
+#include "platform/win32_text.h"
 #include "settings/ini_file_acc.h"
 #include "startup/main_module.h"
 #include "startup/message_boxes.h"
-#include "startup/win32_text.h"
-#include "windows/app_win32.h"
 
 namespace quorvel {
 namespace {

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "settings/ini_file_acc.h"
 #include "platform/win32_text.h"
+#include "settings/ini_file_acc.h"
 
 namespace quorvel {
 

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_win32.h"
 #include "bus/kel_wrapper.h"
 #include "bus/zvnt_library.h"
 #include "test_support.h"
-#include "app/app_win32.h"
 #include "windows/win32_ui.h"
 
 namespace {

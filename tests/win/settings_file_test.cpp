@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "settings/ini_file_acc.h"
 #include "platform/win32_text.h"
+#include "settings/ini_file_acc.h"
 #include "test_support.h"
 
 namespace quorvel {

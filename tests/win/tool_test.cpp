@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 
 #include "test_support.h"
 #include "ui_driver.h"
@@ -40,11 +39,7 @@ class ToolTest : public ::testing::Test {
   // The library calls in order, without the set-up polling and without the result notes.
   std::vector<std::string> Calls() const {
     std::vector<std::string> calls;
-    std::istringstream log(test::ReadBytes(folder_.File(L"calls.log")));
-    for (std::string line; std::getline(log, line);) {
-      if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-      }
+    for (std::string line : test::Lines(test::ReadBytes(folder_.File(L"calls.log")))) {
       if (line.empty() || line[0] == '#' || line.rfind("_init_zvnt_config@24", 0) == 0 ||
           line.rfind("_get_zvnt_state@0", 0) == 0) {
         continue;
@@ -106,28 +101,17 @@ class ToolTest : public ::testing::Test {
 
   // The reset after a failure box runs once the box has gone.
   static bool WaitUntilShown(HWND control) {
-    for (int i = 0; i < 500 && !test::IsShown(control); ++i) {
-      Sleep(20);
-    }
-    return test::IsShown(control);
+    return test::WaitFor([control] { return test::IsShown(control); });
   }
 
   static bool WaitForText(HWND control, const std::wstring& expected) {
-    for (int i = 0; i < 500; ++i) {
-      if (Text(control) == expected) {
-        return true;
-      }
-      Sleep(20);
-    }
-    return false;
+    return test::WaitFor([&] { return Text(control) == expected; });
   }
 
   // The calls from the first one that starts with `from`, once there are `count` of them.
   std::vector<std::string> WaitForCalls(const std::string& from, size_t count) const {
     std::vector<std::string> calls;
-    for (int i = 0; i < 500 && (calls = CallsFrom(from)).size() < count; ++i) {
-      Sleep(20);
-    }
+    test::WaitFor([&] { return (calls = CallsFrom(from)).size() >= count; });
     return calls;
   }
 

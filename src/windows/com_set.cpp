@@ -22,7 +22,9 @@ void ComSet::OnLoad() {
   view_.SelectPortEntry(0);
   view_.SetBusyVisible(false);
   const UiTexts& t = shared_.UiText;
-  view_.SetCaptions({t[200], t[202], t[206], t[207], t[208], t[209], t[210]});
+  using namespace ui_slot;
+  view_.SetCaptions({t[kSetUpCommunication], t[kPort], t[kSet], t[kStop], t[kWaitForAWhile],
+                     t[kSearchingForAxisNumber], t[kSelectThePort]});
   view_.SetButtonsVisible(true);
 }
 

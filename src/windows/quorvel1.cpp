@@ -12,7 +12,9 @@ constexpr const char* kStoreCommand = "V5";
 void Quorvel1::OnLoad() {
   view_.ApplyFonts(shared_.FontNormal, shared_.FontBold);
   const UiTexts& t = shared_.UiText;
-  view_.SetCaptions({t[214], t[212], t[214], t[1], t[2], t[215], t[98], t[216]});
+  using namespace ui_slot;
+  view_.SetCaptions({t[kAssignAxisNumber], t[kCurrentAxisNumber], t[kAssignAxisNumber],
+                     t[kBaudRate], t[kResponseDelayTime], t[kChange], t[kExit], t[kOnlyOneAxis]});
 
   std::vector<std::wstring> axisNumbers;
   for (int32_t axis = 0; axis < 16; ++axis) {

@@ -35,6 +35,7 @@ bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator) 
 
   SearchOutcome outcome = SearchOutcome::Aborted;
   if (!abortRequested_) {
+    // Not examined: a bus that did not reopen shows as a set-up that never connects.
     api_.reopen_zvnt();
     outcome = Poll(port, indicator);
   }
@@ -42,6 +43,8 @@ bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator) 
   if (outcome == SearchOutcome::NotFound && api_.get_zvnt_state() == kZvntStateConnected) {
     std::array<int16_t, 17> axes{};
     api_.get_axes(axes.data());
+    // The library marks an axis that answered with 0 (and an absent one with -1); any other value
+    // is no answer here.
     for (size_t i = 0; i < 16; ++i) {
       if (axes[i] == 0) {
         outcome = SearchOutcome::Found;
@@ -93,6 +96,7 @@ SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicat
   }
 }
 
+// Not examined: nothing is left to do about a connection that will not close.
 void KelWrapper::CloseBus() { api_.close_zvnt_brk(); }
 
 }  // namespace quorvel

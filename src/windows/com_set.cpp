@@ -72,11 +72,9 @@ void ComSet::OnOK() {
   }
   axisWindow.SelectAxisEntry(0);
 
+  // The selection above has reported its own failures; this repeat only decides.
   const auto axis = ParseAxisNumber(axisWindow.CAxisText());
-  std::array<uint8_t, 5> buffer{};
-  int32_t status = 0;
-  if (!axis || api_.memcmd_form1("Q1", *axis, 0, 0, buffer.data(), &status) != kZvntOk ||
-      !axisWindow.ReadBackSettings(*axis, false)) {
+  if (!axis || axisWindow.QueryAndReadBack(*axis) != QueryResult::Answered) {
     FailSearch();
     return;
   }
@@ -89,6 +87,8 @@ bool ComSet::ListAxes(Quorvel1& axisWindow) {
   AxesTable_.fill(0);
   api_.get_axes(AxesTable_.data());
   shared_.AxisCount = 0;
+  // Everything the library did not mark as absent is listed, where the search counted only 0:
+  // the list shows the user what the library reported rather than hiding an axis.
   for (int32_t i = 0; i < 16; ++i) {
     if (AxesTable_[static_cast<size_t>(i)] != kNoAxis) {
       axisWindow.AddAxis(i);

@@ -45,15 +45,25 @@ void Quorvel1::OnCurrentAxisSelected() {
     return;
   }
   currentAxis_ = *axis;
+  switch (QueryAndReadBack(currentAxis_)) {
+    case QueryResult::Answered:
+      break;
+    case QueryResult::QueryRefused:
+      ShowCommFault(boxes_, shared_, kFaultQuery);
+      break;
+    case QueryResult::ReadBackFailed:
+      boxes_.Show(FailureBox(shared_));
+      break;
+  }
+}
+
+QueryResult Quorvel1::QueryAndReadBack(int32_t axis) {
   std::array<uint8_t, 5> buffer{};
   int32_t status = 0;
-  if (api_.memcmd_form1(kQueryCommand, currentAxis_, 0, 0, buffer.data(), &status) != kZvntOk) {
-    ShowCommFault(boxes_, shared_, kFaultQuery);
-    return;
+  if (api_.memcmd_form1(kQueryCommand, axis, 0, 0, buffer.data(), &status) != kZvntOk) {
+    return QueryResult::QueryRefused;
   }
-  if (!ReadBackSettings(currentAxis_, false)) {
-    boxes_.Show(FailureBox(shared_));
-  }
+  return ReadBackSettings(axis, false) ? QueryResult::Answered : QueryResult::ReadBackFailed;
 }
 
 bool Quorvel1::ReadBackSettings(int32_t axis, bool reload) {
@@ -109,12 +119,16 @@ void Quorvel1::OnSetAxis() {
   command += "00000000";
   int32_t reply1 = 0;
   int32_t reply2 = 0;
+  // Neither result is examined: a renumbering that did not take shows at the second "V5", which
+  // goes to the new number.
   api_.cmd_unform(currentAxis_, 1, command.c_str(), &reply1, &reply2);
   api_.exchg_2axes(currentAxis_, *newAxis);
 
   currentAxis_ = *newAxis;
   view_.SetCAxisText(AxisNumberText(currentAxis_));
 
+  // The first "V5" may reach the axis while it is still taking its new number, so only the
+  // second one tells whether the number was stored.
   SendV5(currentAxis_);
   if (!SendV5(currentAxis_)) {
     ShowCommFault(boxes_, shared_, kFaultRenumberStore);
@@ -132,18 +146,7 @@ void Quorvel1::OnSetBaud() {
     ShowCommFault(boxes_, shared_, kFaultBaudWrite);
     return;
   }
-  int32_t value = *code;
-  if (api_.write_svmem(currentAxis_, kAddressBaudCode, &value) != kZvntOk) {
-    ShowCommFault(boxes_, shared_, kFaultBaudWrite);
-    return;
-  }
-  if (!SendV5(currentAxis_)) {
-    ShowCommFault(boxes_, shared_, kFaultBaudStore);
-    return;
-  }
-  if (!ReadBackSettings(currentAxis_, true)) {
-    boxes_.Show(FailureBox(shared_));
-  }
+  WriteStoreReadBack(kAddressBaudCode, *code, kFaultBaudWrite, kFaultBaudStore);
 }
 
 void Quorvel1::OnSetRtim() {
@@ -153,13 +156,17 @@ void Quorvel1::OnSetRtim() {
     boxes_.Show(ExtraNotice(shared_, ExtraText::ResponseDelayInvalid, {text}));
     return;
   }
-  int32_t value = *delay;
-  if (api_.write_svmem(currentAxis_, kAddressResponseDelay, &value) != kZvntOk) {
-    ShowCommFault(boxes_, shared_, kFaultDelayWrite);
+  WriteStoreReadBack(kAddressResponseDelay, *delay, kFaultDelayWrite, kFaultDelayStore);
+}
+
+void Quorvel1::WriteStoreReadBack(int32_t address, int32_t value, std::wstring_view writeFault,
+                                  std::wstring_view storeFault) {
+  if (api_.write_svmem(currentAxis_, address, &value) != kZvntOk) {
+    ShowCommFault(boxes_, shared_, writeFault);
     return;
   }
   if (!SendV5(currentAxis_)) {
-    ShowCommFault(boxes_, shared_, kFaultDelayStore);
+    ShowCommFault(boxes_, shared_, storeFault);
     return;
   }
   if (!ReadBackSettings(currentAxis_, true)) {

@@ -53,8 +53,8 @@ App::~App() = default;
 
 HWND App::VisibleWindow(void* self) {
   auto* app = static_cast<App*>(self);
-  for (Win32Window* window : {static_cast<Win32Window*>(app->quorvel1_.get()),
-                              static_cast<Win32Window*>(app->comSet_.get())}) {
+  for (BaseWindow* window : {static_cast<BaseWindow*>(app->quorvel1_.get()),
+                             static_cast<BaseWindow*>(app->comSet_.get())}) {
     if (window != nullptr && window->Alive() && IsWindowVisible(window->Hwnd())) {
       return window->Hwnd();
     }

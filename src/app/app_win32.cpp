@@ -78,13 +78,16 @@ int App::Run() {
   return static_cast<int>(message.wParam);
 }
 
-Quorvel1& App::LoadQuorvel1() {
+Quorvel1* App::LoadQuorvel1() {
   if (!quorvel1_) {
     quorvel1_ = std::make_unique<Quorvel1Window>(shared_, api_, bus_, boxes_, *this,
                                                  [this] { WindowGone(); });
-    quorvel1_->Create();
+    if (!quorvel1_->Create()) {
+      quorvel1_.reset();
+      return nullptr;
+    }
   }
-  return quorvel1_->Logic();
+  return &quorvel1_->Logic();
 }
 
 bool App::Quorvel1Loaded() const { return quorvel1_ && quorvel1_->Alive(); }

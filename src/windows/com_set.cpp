@@ -65,11 +65,12 @@ void ComSet::OnOK() {
     return;
   }
 
-  Quorvel1& axisWindow = host_.LoadQuorvel1();
-  if (!ListAxes(axisWindow)) {
+  Quorvel1* loaded = host_.LoadQuorvel1();
+  if (loaded == nullptr || !ListAxes(*loaded)) {
     FailSearch();
     return;
   }
+  Quorvel1& axisWindow = *loaded;
   axisWindow.SelectAxisEntry(0);
 
   // The selection above has reported its own failures; this repeat only decides.

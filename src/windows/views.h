@@ -71,8 +71,9 @@ class Quorvel1;
 class WindowHost {
  public:
   virtual ~WindowHost() = default;
-  // Creates the axis window on first use (hidden) and runs its load handler.
-  virtual Quorvel1& LoadQuorvel1() = 0;
+  // Creates the axis window on first use (hidden) and runs its load handler; null when the
+  // window cannot be created.
+  virtual Quorvel1* LoadQuorvel1() = 0;
   virtual bool Quorvel1Loaded() const = 0;
   virtual void ShowQuorvel1() = 0;
   virtual void HideComSet() = 0;

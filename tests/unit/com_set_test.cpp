@@ -250,6 +250,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {kFailureBox, kFailureBox}}),
     test::CaseName());
 
+TEST_F(ComSetTest, AnAxisWindowThatCannotBeCreatedEndsInTheFailureBox) {
+  LoadAndChoosePort(0);
+  OneAxisOnTheBus(0);
+  r.host.failLoad = true;
+
+  r.comSet.OnOK();
+
+  EXPECT_EQ(r.bus.calls, (Journal{"reopen_zvnt", "get_axes", "LoadQuorvel1", "box Abnormal comm.",
+                                  "close_zvnt_brk"}));
+  EXPECT_EQ(r.boxes.shown, std::vector<MessageBoxSpec>{kFailureBox});
+  ExpectFreshWindow();
+  EXPECT_EQ(r.host.quorvel1Life, Life::NotLoaded);
+}
+
 TEST_F(ComSetTest, CancelUnloadsTheWindowAndClosesTheBus) {
   r.comSet.OnLoad();
   r.comSet.OnCAN();

@@ -47,7 +47,7 @@ class Quorvel1Test : public ::testing::Test {
   }
 
   test::WindowRig r;
-  Quorvel1& q = r.host.LoadQuorvel1();
+  Quorvel1& q = *r.host.LoadQuorvel1();
   test::FakeQuorvel1View& v = r.host.quorvel1View;
 };
 

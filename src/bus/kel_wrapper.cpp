@@ -41,7 +41,10 @@ bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator) 
   }
 
   if (outcome == SearchOutcome::NotFound && api_.get_zvnt_state() == kZvntStateConnected) {
+    // "No axis" until the library says otherwise: a refused query that fills nothing must not
+    // read as sixteen answering axes.
     std::array<int16_t, 17> axes{};
+    axes.fill(kNoAxis);
     api_.get_axes(axes.data());
     // The library marks an axis that answered with 0 (and an absent one with -1); any other value
     // is no answer here.

@@ -85,7 +85,8 @@ void ComSet::OnOK() {
 
 bool ComSet::ListAxes(Quorvel1& axisWindow) {
   axisWindow.ClearAxisList();
-  AxesTable_.fill(0);
+  // As in the search: what the library does not fill reads as no axis.
+  AxesTable_.fill(kNoAxis);
   api_.get_axes(AxesTable_.data());
   shared_.AxisCount = 0;
   // Everything the library did not mark as absent is listed, where the search counted only 0:

@@ -225,6 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  kListed,
                  {kFailureBox}},
+        FailCase{"SecondAskFillsNothing", {4}, {}, {{"get_axes", 2}}, kListed, {kFailureBox}},
         FailCase{"EveryQueryRefused",
                  {4},
                  {},

@@ -75,7 +75,9 @@ TEST_F(SearchTest, HandsThePortAndTheFixedArgumentsToEveryInitPoll) {
   }
   EXPECT_EQ(bus.calls, (Journal{"reopen_zvnt", "get_axes"}));
   ASSERT_EQ(bus.axesTablesGiven.size(), 1U);
-  EXPECT_EQ(bus.axesTablesGiven[0], AxesTable{});
+  AxesTable noAxis;
+  noAxis.fill(kNoAxis);
+  EXPECT_EQ(bus.axesTablesGiven[0], noAxis);
 }
 
 struct OutcomeCase {
@@ -151,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {"reopen_zvnt", "get_axes"},
                     kNothing},
+        OutcomeCase{
+            "AxesQueryThatFillsNothing", 1, {4}, {}, false, {"reopen_zvnt", "get_axes"}, kNothing},
         OutcomeCase{"ClosingEntryIsNoAxis",
                     1,
                     {4},

@@ -188,6 +188,20 @@ TEST_F(ToolTest, FailedSearchShowsTheFailureBoxClosesTheBusAndResets) {
   EXPECT_EQ(run->WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
 }
 
+// A refused axes query leaves the table as the program started it: no axis, not sixteen.
+TEST_F(ToolTest, ARefusedAxesQueryReadsAsNoAxisAnswering) {
+  Install("refuse _get_axes@4\n");  // COM1: axis 0 answers, but the library will not say so
+  auto run = Start();
+  ASSERT_TRUE(PressSet(*run, 0));
+
+  const test::MessageBoxContent box = CloseMessageBox(*run);
+  EXPECT_EQ(box.text, kFailureText);
+  EXPECT_EQ(box.owner, comSet_);
+  EXPECT_TRUE(WaitUntilShown(Control(comSet_, kCmdOK)));
+  EXPECT_EQ(CallsFrom("_get_axes@4"),
+            (std::vector<std::string>{"_get_axes@4 -> 0", "_close_zvnt_brk@0 -> 1"}));
+}
+
 TEST_F(ToolTest, ARefusedQueryDuringTheSearchReportsOverTheSetUpWindowThenResets) {
   Install("refuse _memcmd_form1@24 axis 0\n");
   auto run = Start();

@@ -48,9 +48,13 @@ void ComboBox::Fill(const std::vector<std::wstring>& entries) const {
 }
 
 void ComboBox::Replace(int index, const std::wstring& entry) const {
+  const bool selected = Selection() == index;
   SendMessageW(control_, CB_DELETESTRING, static_cast<WPARAM>(index), 0);
   SendMessageW(control_, CB_INSERTSTRING, static_cast<WPARAM>(index),
                reinterpret_cast<LPARAM>(entry.c_str()));
+  if (selected) {
+    Select(index);
+  }
 }
 
 void ComboBox::Select(int index) const {
@@ -73,6 +77,15 @@ std::wstring ComboBox::ItemText(int index) const {
                reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<size_t>(length));
   return text;
+}
+
+std::vector<std::wstring> ComboBox::Items() const {
+  std::vector<std::wstring> items;
+  const int count = Count();
+  for (int i = 0; i < count; ++i) {
+    items.push_back(ItemText(i));
+  }
+  return items;
 }
 
 std::wstring ComboBox::Text() const { return WindowText(control_); }

@@ -23,7 +23,7 @@ class ComboBox {
   void Add(const std::wstring& entry) const;
   // The list becomes `entries`, in that order.
   void Fill(const std::vector<std::wstring>& entries) const;
-  // The entry at `index` becomes `entry`, in its place; the text shown is not changed.
+  // The entry at `index` becomes `entry`, in its place, and stays selected if it was.
   void Replace(int index, const std::wstring& entry) const;
   // -1 selects nothing.
   void Select(int index) const;
@@ -32,6 +32,7 @@ class ComboBox {
   int Count() const;
   // Empty for an index outside the list.
   std::wstring ItemText(int index) const;
+  std::vector<std::wstring> Items() const;
   // The edit field's text (the selected entry's for a list that cannot be typed into).
   std::wstring Text() const;
   void SetText(const std::wstring& text) const;

@@ -1,5 +1,6 @@
 #include "windows/quorvel1.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quorvel {
@@ -83,6 +84,14 @@ bool Quorvel1::ReadBackSettings(int32_t axis, bool reload) {
   return true;
 }
 
+void Quorvel1::ReplaceAxisEntry(int32_t oldAxis, int32_t newAxis) {
+  const std::vector<std::wstring> entries = view_.CAxisEntries();
+  const auto old = std::find(entries.begin(), entries.end(), AxisNumberText(oldAxis));
+  if (old != entries.end()) {
+    view_.ReplaceCAxisEntry(static_cast<int>(old - entries.begin()), AxisNumberText(newAxis));
+  }
+}
+
 bool Quorvel1::SendV5(int32_t axis) {
   int32_t value = 0;
   int32_t status = 0;
@@ -124,6 +133,9 @@ void Quorvel1::OnSetAxis() {
   api_.cmd_unform(currentAxis_, 1, command.c_str(), &reply1, &reply2);
   api_.exchg_2axes(currentAxis_, *newAxis);
 
+  // From here the library addresses the axis only under its new number, so the list must not
+  // offer the old one.
+  ReplaceAxisEntry(currentAxis_, *newAxis);
   currentAxis_ = *newAxis;
   view_.SetCAxisText(AxisNumberText(currentAxis_));
 

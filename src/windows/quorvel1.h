@@ -43,6 +43,7 @@ class Quorvel1 {
   int32_t CurrentAxis() const { return currentAxis_; }
 
  private:
+  void ReplaceAxisEntry(int32_t oldAxis, int32_t newAxis);
   bool SendV5(int32_t axis);
   // One change of a setting of CurrentAxis: the write, "V5", then the reload and read-back; each
   // refused step ends it with its own box.

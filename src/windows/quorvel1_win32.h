@@ -25,6 +25,10 @@ class Quorvel1Window final : public BaseWindow, public Quorvel1View {
   void SetCaptions(const Quorvel1Captions& captions) override;
   void ClearCAxisList() override { CAxis().Clear(); }
   void AddCAxisEntry(const std::wstring& text) override { CAxis().Add(text); }
+  std::vector<std::wstring> CAxisEntries() const override { return CAxis().Items(); }
+  void ReplaceCAxisEntry(int index, const std::wstring& text) override {
+    CAxis().Replace(index, text);
+  }
   void SelectCAxisEntry(int index) override { CAxis().Select(index); }
   std::wstring CAxisText() const override { return CAxis().Text(); }
   void SetCAxisText(const std::wstring& text) override { CAxis().SetText(text); }

@@ -367,6 +367,45 @@ TEST_F(Quorvel1Test, RenumberedAxisIsReadBackAtItsNewNumber) {
   EXPECT_EQ(v.rtimText, L" 20");
 }
 
+struct RenumberListCase {
+  const char* name;
+  std::vector<std::wstring> listed;
+  const wchar_t* current;  // as the current-axis box shows it
+  const wchar_t* typed;
+  Refusals refused;
+  std::vector<std::wstring> listedAfter;
+};
+
+class Quorvel1RenumberListTest : public Quorvel1Test,
+                                 public ::testing::WithParamInterface<RenumberListCase> {};
+
+// The old number no longer answers: picking it would send "Q1" to nothing.
+TEST_P(Quorvel1RenumberListTest, TheRenumberedAxisEntryTakesTheNewNumberInPlace) {
+  const RenumberListCase& c = GetParam();
+  ConnectTo(0);
+  v.cAxisEntries = c.listed;
+  v.cAxisText = c.current;
+  v.nAxisText = c.typed;
+  Refuse(c.refused);
+
+  q.OnSetAxis();
+
+  EXPECT_EQ(v.cAxisEntries, c.listedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Quorvel1RenumberListTest,
+    ::testing::Values(
+        RenumberListCase{"ZeroToFive", {L"0"}, L"0", L"5", {}, {L"5"}},
+        RenumberListCase{"SameNumber", {L"0"}, L"0", L"0", {}, {L"0"}},
+        RenumberListCase{"TypedInLowerCase", {L"C"}, L"c", L"a", {}, {L"A"}},
+        RenumberListCase{
+            "OthersStayInTheirPlaces", {L"1", L"3", L"7"}, L"3", L"9", {}, {L"1", L"9", L"7"}},
+        RenumberListCase{"CurrentNotListed", {L"7"}, L"2", L"5", {}, {L"7"}},
+        RenumberListCase{
+            "StoreRefusedAfterTheExchange", {L"0"}, L"0", L"5", {{"memcmd_form3 V5", 2}}, {L"5"}}),
+    test::CaseName());
+
 // Both changes go to the axis last chosen, whatever the current-axis box shows now.
 class Quorvel1ChangeTest : public Quorvel1Test {
  protected:

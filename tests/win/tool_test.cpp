@@ -299,6 +299,24 @@ TEST_F(ToolTest, RenumberingTheSingleAxisSticksAcrossARestart) {
   EXPECT_EQ(Text(Control(axisWindow, kTextRtim)), L" 255");
 }
 
+TEST_F(ToolTest, AfterRenumberingTheListedAxisAnswersUnderItsNewNumber) {
+  Install();  // COM1: axis 0 alone
+  auto run = Start();
+  HWND axisWindow = Search(*run, 0);
+  ASSERT_NE(axisWindow, nullptr);
+  test::SetText(Control(axisWindow, kComboNAxis), L"5");
+  test::Click(Control(axisWindow, kSetAxis));
+  ASSERT_EQ(WaitForCalls("_cmd_unform@20", 7).size(), 7u);
+  EXPECT_EQ(ComboEntries(Control(axisWindow, kComboCAxis)), (std::vector<std::wstring>{L"5"}));
+
+  test::PickComboEntry(Control(axisWindow, kComboCAxis), 0);
+  EXPECT_EQ(WaitForCalls("_memcmd_form1@24 \"Q1\" 5", 3),
+            (std::vector<std::string>{"_memcmd_form1@24 \"Q1\" 5 0 0 -> 1",
+                                      "_read_svmem@12 5 9 -> 1", "_read_svmem@12 5 12 -> 1"}));
+  EXPECT_TRUE(run->NoMessageBox());
+  EXPECT_EQ(Text(Control(axisWindow, kComboCAxis)), L"5");
+}
+
 TEST_F(ToolTest, BaudRateAndResponseDelayAreWrittenStoredAndReadBack) {
   Install();
   {

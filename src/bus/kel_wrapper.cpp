@@ -37,6 +37,7 @@ bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator) 
   if (!abortRequested_) {
     // Not examined: a bus that did not reopen shows as a set-up that never connects.
     api_.reopen_zvnt();
+    closePending_ = true;
     outcome = Poll(port, indicator);
   }
 
@@ -99,7 +100,14 @@ SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicat
   }
 }
 
-// Not examined: nothing is left to do about a connection that will not close.
-void KelWrapper::CloseBus() { api_.close_zvnt_brk(); }
+// Both windows close the bus as they go, and Exit before them; the library hears it once.
+void KelWrapper::CloseBus() {
+  if (!closePending_) {
+    return;
+  }
+  closePending_ = false;
+  // Not examined: nothing is left to do about a connection that will not close.
+  api_.close_zvnt_brk();
+}
 
 }  // namespace quorvel

@@ -48,6 +48,7 @@ class KelWrapper {
       : api_(api), pump_(pump), limits_(limits) {}
 
   bool SearchBus(std::string_view port, ProgressIndicator& indicator);
+  // Closes the connection once: a close with no search since the last one does nothing.
   void CloseBus();
 
   // Called by a handler that runs in the middle of a search: the search ends at its next pass.
@@ -64,6 +65,8 @@ class KelWrapper {
   SearchLimits limits_;
   bool searching_ = false;
   bool abortRequested_ = false;
+  // True from the start too: a run that never searched still closes the library once at its end.
+  bool closePending_ = true;
   SearchOutcome lastOutcome_ = SearchOutcome::NotFound;
   uint64_t lastPasses_ = 0;
 };

@@ -273,12 +273,21 @@ TEST_F(ComSetTest, CancelUnloadsTheWindowAndClosesTheBus) {
   EXPECT_EQ(r.host.quorvel1Life, Life::NotLoaded);
 }
 
+TEST_F(ComSetTest, StopAfterAFailedSearchDoesNotCloseTheBusAgain) {
+  LoadAndChoosePort(0);
+  r.bus.initReadyAt = 0;
+  r.bus.states = {2};
+  r.comSet.OnOK();
+  r.comSet.OnCAN();
+  EXPECT_EQ(r.bus.calls,
+            (Journal{"reopen_zvnt", "box Abnormal comm.", "close_zvnt_brk", "UnloadComSet"}));
+}
+
 TEST_F(ComSetTest, UnloadTakesTheLoadedAxisWindowAlong) {
   r.host.LoadQuorvel1();
   r.bus.calls.clear();
   r.comSet.OnCAN();
-  EXPECT_EQ(r.bus.calls,
-            (Journal{"UnloadComSet", "close_zvnt_brk", "UnloadQuorvel1", "close_zvnt_brk"}));
+  EXPECT_EQ(r.bus.calls, (Journal{"UnloadComSet", "close_zvnt_brk", "UnloadQuorvel1"}));
   EXPECT_EQ(r.host.comSetLife, Life::Gone);
   EXPECT_EQ(r.host.quorvel1Life, Life::Gone);
 }

@@ -289,5 +289,19 @@ TEST_F(SearchTest, CloseBusBreaksTheConnection) {
   EXPECT_EQ(bus.calls, Journal{"close_zvnt_brk"});
 }
 
+TEST_F(SearchTest, TheLibraryHearsOneCloseForEachConnection) {
+  bus.axesTables = {AxesAnswering({0})};
+  kel.CloseBus();
+  kel.CloseBus();
+  Search();
+  kel.CloseBus();
+  kel.CloseBus();
+  kel.CloseBus();
+  Search();
+  kel.CloseBus();
+  EXPECT_EQ(bus.calls, (Journal{"close_zvnt_brk", "reopen_zvnt", "get_axes", "close_zvnt_brk",
+                                "reopen_zvnt", "get_axes", "close_zvnt_brk"}));
+}
+
 }  // namespace
 }  // namespace quorvel

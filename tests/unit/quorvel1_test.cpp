@@ -533,16 +533,16 @@ TEST_F(Quorvel1ChangeTest, SetRtimRejectsWhatIsNotAWhole32BitNumber) {
 
 TEST_F(Quorvel1Test, ExitClosesTheBusAndBothWindows) {
   q.OnExit();
-  EXPECT_EQ(r.bus.calls, (Journal{"LoadQuorvel1", "close_zvnt_brk", "UnloadComSet",
-                                  "close_zvnt_brk", "UnloadQuorvel1", "close_zvnt_brk"}));
+  EXPECT_EQ(r.bus.calls,
+            (Journal{"LoadQuorvel1", "close_zvnt_brk", "UnloadComSet", "UnloadQuorvel1"}));
   EXPECT_EQ(r.host.comSetLife, Life::Gone);
   EXPECT_EQ(r.host.quorvel1Life, Life::Gone);
 }
 
 TEST_F(Quorvel1Test, ClosingTheAxisWindowClosesTheBusAndTheSetUpWindow) {
   r.host.UnloadQuorvel1();
-  EXPECT_EQ(r.bus.calls, (Journal{"LoadQuorvel1", "UnloadQuorvel1", "close_zvnt_brk",
-                                  "UnloadComSet", "close_zvnt_brk"}));
+  EXPECT_EQ(r.bus.calls,
+            (Journal{"LoadQuorvel1", "UnloadQuorvel1", "close_zvnt_brk", "UnloadComSet"}));
   EXPECT_EQ(r.host.comSetLife, Life::Gone);
   EXPECT_EQ(r.host.quorvel1Life, Life::Gone);
 }

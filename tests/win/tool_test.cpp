@@ -128,14 +128,15 @@ class ToolTest : public ::testing::Test {
     return first;
   }
 
-  bool HasCall(const std::string& prefix) const {
+  size_t CountCalls(const std::string& prefix) const {
+    size_t count = 0;
     for (const std::string& call : Calls()) {
-      if (call.rfind(prefix, 0) == 0) {
-        return true;
-      }
+      count += call.rfind(prefix, 0) == 0 ? 1u : 0u;
     }
-    return false;
+    return count;
   }
+
+  bool HasCall(const std::string& prefix) const { return CountCalls(prefix) > 0; }
 
   test::TempFolder folder_;
   HWND comSet_ = nullptr;
@@ -240,6 +241,26 @@ TEST_F(ToolTest, ExitEscOrTheCloseBoxOfTheAxisWindowEndsTheProgram) {
     EXPECT_EQ(run->WaitForExit(), 0u) << name;
     EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1") << name;
   }
+}
+
+TEST_F(ToolTest, EachConnectionIsClosedOnce) {
+  Install();
+  {
+    auto run = Start();
+    HWND axisWindow = Search(*run, 0);
+    ASSERT_NE(axisWindow, nullptr);
+    test::Click(Control(axisWindow, kCmdExit));
+    ASSERT_EQ(run->WaitForExit(), 0u);
+    EXPECT_EQ(CountCalls("_close_zvnt_brk@0"), 1u) << "Exit";
+  }
+  auto run = Start();
+  ASSERT_TRUE(PressSet(*run, 3));  // COM4: no bus
+  CloseMessageBox(*run);
+  ASSERT_TRUE(WaitUntilShown(Control(comSet_, kCmdCAN)));
+  test::Click(Control(comSet_, kCmdCAN));
+  ASSERT_EQ(run->WaitForExit(), 0u);
+  EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1");
+  EXPECT_EQ(CountCalls("_close_zvnt_brk@0"), 2u) << "Stop after a failed search";
 }
 
 TEST_F(ToolTest, EscOnTheSetUpWindowEndsTheProgram) {

@@ -40,7 +40,7 @@ void Quorvel1::SelectAxisEntry(int index) {
 
 void Quorvel1::OnCurrentAxisSelected() {
   const std::wstring text = view_.CAxisText();
-  const auto axis = ParseAxisNumber(text);
+  const auto axis = ParseAxisNumber(AsciiForm(text));
   if (!axis) {
     boxes_.Show(ExtraNotice(shared_, ExtraText::CurrentAxisInvalid, {text}));
     return;
@@ -110,12 +110,13 @@ void Quorvel1::OnSetAxis() {
   // Both numbers are checked before anything is sent: a bad digit must not leave the axis
   // renumbered to something the program cannot address.
   const std::wstring currentText = view_.CAxisText();
-  const auto current = ParseAxisNumber(currentText);
+  const auto current = ParseAxisNumber(AsciiForm(currentText));
   if (!current) {
     boxes_.Show(ExtraNotice(shared_, ExtraText::CurrentAxisInvalid, {currentText}));
     return;
   }
-  const wchar_t digit = newText.back();
+  // What is sent is the digit's ASCII form, whatever the input method typed.
+  const wchar_t digit = AsciiForm(newText).back();
   const auto newAxis = HexDigitValue(digit);
   if (!newAxis) {
     boxes_.Show(ExtraNotice(shared_, ExtraText::NewAxisInvalid, {newText}));
@@ -163,7 +164,7 @@ void Quorvel1::OnSetBaud() {
 
 void Quorvel1::OnSetRtim() {
   const std::wstring text = view_.RtimText();
-  const auto delay = ParseResponseDelay(text);
+  const auto delay = ParseResponseDelay(AsciiForm(text));
   if (!delay) {
     boxes_.Show(ExtraNotice(shared_, ExtraText::ResponseDelayInvalid, {text}));
     return;

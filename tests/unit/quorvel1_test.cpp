@@ -210,6 +210,18 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       {"box Quorvel"},
                       {Notice(L"\"G\" is not a current axis number.")},
+                      7},
+        SelectionCase{"TypedInFullWidth",
+                      L"\xFF13",  // "3" as an input method types it
+                      {},
+                      {"memcmd_form1 Q1 3", "read_svmem 3 9", "read_svmem 3 12"},
+                      {},
+                      3},
+        SelectionCase{"NotAnAxisNumberInFullWidth",
+                      L"\xFF27",
+                      {},
+                      {"box Quorvel"},
+                      {Notice(L"\"\xFF27\" is not a current axis number.")},
                       7}),
     test::CaseName());
 
@@ -280,6 +292,9 @@ INSTANTIATE_TEST_SUITE_P(
         SetAxisCase{"SameNumberAgain", L"5", L"5", {}, Renumbered("5", "5", "5"), {}, L"5", 5},
         SetAxisCase{
             "CurrentAsTheBoxShowsIt", L"c", L"3", {}, Renumbered("12", "3", "3"), {}, L"3", 3},
+        // An input method's full-width "0" and "a": the command carries the ASCII "a".
+        SetAxisCase{
+            "TypedInFullWidth", L"\xFF10", L"\xFF41", {}, Renumbered("0", "a", "10"), {}, L"A", 10},
         SetAxisCase{"FirstStoreRefusalIgnored",
                     L"0",
                     L"5",
@@ -354,7 +369,9 @@ INSTANTIATE_TEST_SUITE_P(
         SetAxisRefusedCase{"CurrentCheckedFirst", L"G", L"x", 1,
                            L"\"G\" is not a current axis number."},
         SetAxisRefusedCase{"NewNotHex", L"0", L"5x", 1, L"\"5x\" is not an axis number."},
-        SetAxisRefusedCase{"NewEndsInBlank", L"0", L"5 ", 1, L"\"5 \" is not an axis number."}),
+        SetAxisRefusedCase{"NewEndsInBlank", L"0", L"5 ", 1, L"\"5 \" is not an axis number."},
+        SetAxisRefusedCase{"NewEndsInFullWidthSpace", L"0", L"5\x3000", 1,
+                           L"\"5\x3000\" is not an axis number."}),
     test::CaseName());
 
 TEST_F(Quorvel1Test, RenumberedAxisIsReadBackAtItsNewNumber) {
@@ -498,6 +515,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SetRtimCase{"ShownPositive", L" 20", {}, Stored("write_svmem 3 12 20"), {}},
         SetRtimCase{"Negative", L"-5", {}, Stored("write_svmem 3 12 -5"), {}},
+        SetRtimCase{"TypedInFullWidth",
+                    L"\x3000\xFF0D\xFF12\xFF10",  // ideographic space, then "-20"
+                    {},
+                    Stored("write_svmem 3 12 -20"),
+                    {}},
         SetRtimCase{"Largest", L"2147483647", {}, Stored("write_svmem 3 12 2147483647"), {}},
         SetRtimCase{"Smallest", L"-2147483648", {}, Stored("write_svmem 3 12 -2147483648"), {}},
         SetRtimCase{"WriteRefused",

@@ -366,6 +366,27 @@ TEST_F(ToolTest, BaudRateAndResponseDelayAreWrittenStoredAndReadBack) {
   EXPECT_EQ(Text(Control(axisWindow, kTextRtim)), L" 20");
 }
 
+// What a Japanese or Chinese input method types: full-width digits and the ideographic space.
+TEST_F(ToolTest, FullWidthInputIsSentInItsAsciiForm) {
+  Install();
+  auto run = Start();
+  HWND axisWindow = Search(*run, 0);
+  ASSERT_NE(axisWindow, nullptr);
+  test::SetText(Control(axisWindow, kTextRtim), L"\x3000\xFF12\xFF10");
+  test::Click(Control(axisWindow, kSetRtim));
+  EXPECT_EQ(WaitForCalls("_write_svmem@12", 5),
+            Then({"_write_svmem@12 0 12 20 -> 1"}, StoreAndReadBack(0)));
+
+  test::SetText(Control(axisWindow, kComboNAxis), L"\xFF15");
+  test::Click(Control(axisWindow, kSetAxis));
+  EXPECT_EQ(WaitForCalls("_cmd_unform@20", 7),
+            Then({"_cmd_unform@20 0 1 \"xs500000000\" -> 1", "_exchg_2axes@8 0 5 -> 1",
+                  "_memcmd_form3@24 \"V5\" 5 0 0 -> 1"},
+                 StoreAndReadBack(5)));
+  EXPECT_TRUE(WaitForText(Control(axisWindow, kComboCAxis), L"5"));
+  EXPECT_TRUE(run->NoMessageBox());
+}
+
 TEST_F(ToolTest, ARefusedWriteShowsItsFaultCodeOverTheAxisWindow) {
   Install("refuse _write_svmem@12\n");
   auto run = Start();

@@ -1,5 +1,6 @@
 #include "bus/kel_wrapper.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -86,9 +87,7 @@ SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicat
     if (api_.get_zvnt_state() == kZvntStateNoConnection) {
       return SearchOutcome::NotFound;
     }
-    if (indicator.Value() < indicator.Max()) {
-      indicator.SetValue(indicator.Value() + 1);
-    }
+    ShowElapsed(indicator, pump_.NowMs() - start);
     pump_.DispatchPending();
     if (abortRequested_) {
       return SearchOutcome::Aborted;
@@ -101,6 +100,16 @@ SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicat
 }
 
 // Both windows close the bus as they go, and Exit before them; the library hears it once.
+// A pass takes 10 to 16 ms, so a bar that counted passes to its end would barely move during a
+// set-up of seconds; it shows the time spent instead, and reaches its end at the time bound.
+void KelWrapper::ShowElapsed(ProgressIndicator& indicator, uint64_t elapsedMs) const {
+  const double fraction =
+      limits_.timeoutMs == 0
+          ? 1.0
+          : std::min(1.0, static_cast<double>(elapsedMs) / static_cast<double>(limits_.timeoutMs));
+  indicator.SetValue(indicator.Min() + (indicator.Max() - indicator.Min()) * fraction);
+}
+
 void KelWrapper::CloseBus() {
   if (!closePending_) {
     return;

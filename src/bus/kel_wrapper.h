@@ -59,6 +59,7 @@ class KelWrapper {
 
  private:
   SearchOutcome Poll(std::string_view port, ProgressIndicator& indicator);
+  void ShowElapsed(ProgressIndicator& indicator, uint64_t elapsedMs) const;
 
   const ZvntApi& api_;
   EventPump& pump_;

@@ -2,6 +2,9 @@
 // checked against what the library was asked to do.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <memory>
 
 #include "test_support.h"
@@ -293,6 +296,26 @@ TEST_F(ToolTest, ClosingTheSetUpWindowMidSearchEndsTheProgramPromptly) {
   EXPECT_LT(GetTickCount64() - start, 1500u);
   EXPECT_TRUE(run->NoMessageBox());
   EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1");
+}
+
+// The bar reaches its end at the search's time bound of 30 s; passes come every 10 to 16 ms, so a
+// bar that counted them would show well under a fifteenth after 2 s.
+TEST_F(ToolTest, TheProgressBarMovesWithTheTimeSpent) {
+  Install("setup 20000 ms\n");
+  auto run = Start();
+  ASSERT_TRUE(PressSet(*run, 0));
+  HWND bar = Control(comSet_, kProgressBar1);
+  ASSERT_TRUE(WaitUntilShown(bar));
+  const auto position = [bar] {
+    DWORD_PTR value = 0;
+    SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, test::kUiTimeoutMs, &value);
+    return static_cast<double>(value) / static_cast<double>(SendMessageW(bar, PBM_GETRANGE, 0, 0));
+  };
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_TRUE(test::WaitFor([&] { return position() >= 2.0 / 30; }, 8000));
+  EXPECT_LT(position(), static_cast<double>(GetTickCount64() - start + 1000) / 30000);
+  PostMessageW(comSet_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run->WaitForExit(), 0u);
 }
 
 TEST_F(ToolTest, RenumberingTheSingleAxisSticksAcrossARestart) {

@@ -5,6 +5,21 @@
 
 namespace quorvel {
 
+namespace {
+
+class BusyFlag {
+ public:
+  explicit BusyFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~BusyFlag() { flag_ = false; }
+  BusyFlag(const BusyFlag&) = delete;
+  BusyFlag& operator=(const BusyFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
 std::wstring PortNameForIndex(int index) {
   if (index >= 1 && index <= 8) {
     return L"COM" + std::to_wstring(index + 1);
@@ -28,15 +43,16 @@ void ComSet::OnLoad() {
   view_.SetButtonsVisible(true);
 }
 
-// The busy panel belongs to a running search; activation from elsewhere must not hide it then.
+// The busy panel belongs to the whole Set handler: closing one of its boxes activates the window
+// again, and hiding the panel then would leave neither the panel nor the buttons.
 void ComSet::OnActivate() {
-  if (!Searching()) {
+  if (!busy_) {
     view_.SetBusyVisible(false);
   }
 }
 
 void ComSet::OnResize() {
-  if (!Searching()) {
+  if (!busy_) {
     view_.SetBusyVisible(false);
   }
   if (view_.IsNormalState()) {
@@ -47,9 +63,10 @@ void ComSet::OnResize() {
 }
 
 void ComSet::OnOK() {
-  if (Searching()) {
+  if (busy_) {
     return;
   }
+  const BusyFlag busy(busy_);
   view_.SetBusyVisible(true);
   view_.SetButtonsVisible(false);
   shared_.PortName = PortNameForIndex(view_.SelectedPortIndex());

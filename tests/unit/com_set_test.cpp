@@ -345,6 +345,33 @@ INSTANTIATE_TEST_SUITE_P(
                  {"reopen_zvnt", "get_axes", "UnloadComSet", "close_zvnt_brk"}}),
     test::CaseName());
 
+// Closing a box activates the window again; the panel must not go before the handler ends.
+TEST(ComSetBusyPanel, StaysWhileTheSetHandlerReports) {
+  struct Seen {
+    bool busy, buttons;
+    bool operator==(const Seen&) const = default;
+  };
+  for (const char* refused : {"memcmd_form1 Q1", "read_svmem"}) {
+    test::WindowRig rig;
+    rig.comSet.OnLoad();
+    rig.bus.axesTables = {AxesAnswering({3})};
+    rig.bus.Refuse(refused);
+    std::vector<Seen> seen;
+    rig.boxes.whileShown = [&] {
+      seen.push_back({rig.comSetView.busyVisible, rig.comSetView.buttonsVisible});
+      rig.comSet.OnActivate();
+      rig.comSet.OnResize();
+    };
+
+    rig.comSet.OnOK();
+
+    EXPECT_EQ(seen, (std::vector<Seen>{{true, false}, {true, false}})) << refused;
+    EXPECT_FALSE(rig.comSetView.busyVisible) << refused;
+    EXPECT_TRUE(rig.comSetView.buttonsVisible) << refused;
+    EXPECT_FALSE(rig.comSet.Busy()) << refused;
+  }
+}
+
 TEST_F(ComSetTest, SecondOKWhileSearchingDoesNothing) {
   LoadAndChoosePort(1);
   OneAxisOnTheBus(0);

@@ -229,6 +229,23 @@ TEST_F(ToolTest, ARefusedQueryDuringTheSearchReportsOverTheSetUpWindowThenResets
                                            }));
 }
 
+// Closing the first box activates the set-up window again: the busy panel must stay until the
+// failure box has been closed too, or the window shows neither the panel nor the buttons.
+TEST_F(ToolTest, TheBusyPanelStaysUntilTheLastBoxOfTheSearchIsClosed) {
+  Install("refuse _memcmd_form1@24 axis 0\n");
+  auto run = Start();
+  ASSERT_TRUE(PressSet(*run, 0));
+  EXPECT_EQ(CloseMessageBox(*run).text, L"(#0301)\n");
+
+  HWND failure = run->WaitForMessageBox();
+  ASSERT_NE(failure, nullptr);
+  EXPECT_TRUE(test::IsShown(Control(comSet_, kFrame1)));
+  EXPECT_FALSE(test::IsShown(Control(comSet_, kCmdOK)));
+  test::PressOK(failure);
+  EXPECT_TRUE(WaitUntilShown(Control(comSet_, kCmdOK)));
+  EXPECT_FALSE(test::IsShown(Control(comSet_, kFrame1)));
+}
+
 TEST_F(ToolTest, ExitEscOrTheCloseBoxOfTheAxisWindowEndsTheProgram) {
   Install();
   const std::pair<const char*, void (*)(HWND)> ways[] = {

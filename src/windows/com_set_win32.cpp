@@ -97,6 +97,8 @@ void ComSetWindow::SetBusyVisible(bool visible) {
   ShowControl(Control(kLblMsg0), visible);
   ShowControl(Control(kLblMsg1), visible);
   ShowControl(Control(kFrame1), visible);
+  // Nor may the keyboard reach the port list while the panel hides it.
+  EnableWindow(Port().Handle(), !visible);
   if (visible) {
     UpdateWindow(Control(kFrame1));
   }

@@ -14,20 +14,17 @@ namespace {
 constexpr int kProgressSteps = 16383;
 constexpr COLORREF kBusyTextColour = RGB(0, 0, 255);
 
+// The panel is hit by the mouse like any window and does nothing with it: a click on it must not
+// pass through to the port list below.
 LRESULT CALLBACK BusyPanelProcedure(HWND hwnd, UINT message, WPARAM wParam,
                                     LPARAM lParam) noexcept {
-  switch (message) {
-    case WM_CTLCOLORSTATIC: {
-      HDC dc = reinterpret_cast<HDC>(wParam);
-      SetTextColor(dc, kBusyTextColour);
-      SetBkColor(dc, RGB(255, 255, 255));
-      return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
-    }
-    case WM_NCHITTEST:
-      return HTTRANSPARENT;
-    default:
-      return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (message == WM_CTLCOLORSTATIC) {
+    HDC dc = reinterpret_cast<HDC>(wParam);
+    SetTextColor(dc, kBusyTextColour);
+    SetBkColor(dc, RGB(255, 255, 255));
+    return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
   }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 }  // namespace

@@ -315,6 +315,32 @@ TEST_F(ToolTest, ClosingTheSetUpWindowMidSearchEndsTheProgramPromptly) {
   EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1");
 }
 
+// A real click, through the system's input queue, on the port list that lies under the panel.
+TEST_F(ToolTest, ClicksOnTheBusyPanelDoNotReachThePortListBelow) {
+  Install("setup 20000 ms\n");
+  auto run = Start();
+  ASSERT_TRUE(PressSet(*run, 0));
+  ASSERT_TRUE(WaitUntilShown(Control(comSet_, kFrame1)));
+  // Away from the screen's centre, where the windows of tests running alongside open.
+  SetWindowPos(comSet_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  HWND port = Control(comSet_, kCmbPort);
+  EXPECT_FALSE(IsWindowEnabled(port)) << "the keyboard would reach it";
+  RECT box{};
+  GetWindowRect(port, &box);
+  SetCursorPos((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+  INPUT click[2] = {};
+  click[0].type = click[1].type = INPUT_MOUSE;
+  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+
+  EXPECT_FALSE(
+      test::WaitFor([port] { return SendMessageW(port, CB_GETDROPPEDSTATE, 0, 0) != 0; }, 1500));
+  EXPECT_TRUE(test::IsShown(Control(comSet_, kFrame1)));
+  PostMessageW(comSet_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run->WaitForExit(), 0u);
+}
+
 // The bar reaches its end at the search's time bound of 30 s; passes come every 10 to 16 ms, so a
 // bar that counted them would show well under a fifteenth after 2 s.
 TEST_F(ToolTest, TheProgressBarMovesWithTheTimeSpent) {

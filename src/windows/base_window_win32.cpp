@@ -134,6 +134,24 @@ void BaseWindow::RefitLabels() {
   }
 }
 
+// A message box takes the focus along when it opens; without this, the window would get it back
+// on the frame, where Enter and Space do nothing until the user clicks a control.
+void BaseWindow::RememberFocus() {
+  HWND focus = GetFocus();
+  if (focus != nullptr && IsChild(hwnd_, focus)) {
+    focus_ = focus;
+  }
+}
+
+void BaseWindow::RestoreFocus() {
+  HWND target = focus_;
+  if (target == nullptr || !IsWindow(target) || !IsChild(hwnd_, target) ||
+      !IsWindowVisible(target) || !IsWindowEnabled(target)) {
+    target = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+  }
+  SetFocus(target != nullptr ? target : hwnd_);
+}
+
 void BaseWindow::MoveToSuggestedRect(LPARAM lParam) {
   const auto* suggested = reinterpret_cast<const RECT*>(lParam);
   SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
@@ -152,10 +170,15 @@ LRESULT BaseWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       MoveToSuggestedRect(lParam);
       return 0;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE) {
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        RememberFocus();
+      } else {
+        if (HIWORD(wParam) == 0) {
+          RestoreFocus();
+        }
         OnActivated();
       }
-      return Default(message, wParam, lParam);
+      return 0;
     case WM_DESTROY:
       OnUnload();
       if (onDestroyed_) {

@@ -77,7 +77,7 @@ class BaseWindow {
 
   // The window's unload handler: runs while it is being destroyed, before the host hears of it.
   virtual void OnUnload() = 0;
-  // The window has become the active one.
+  // The window has become the active one; the focus is back on its control.
   virtual void OnActivated() {}
   // Every message the base does not handle itself.
   virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -91,6 +91,9 @@ class BaseWindow {
   static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
   LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
+  void RememberFocus();
+  // The control that had the focus when the window was left, else its first tab stop.
+  void RestoreFocus();
   void MoveToSuggestedRect(LPARAM lParam);
 
   std::span<const ControlSpec> controls_;
@@ -103,6 +106,7 @@ class BaseWindow {
   Font own_;
   // One per fitted label, in table order: each may end up at its own size.
   std::vector<std::unique_ptr<Font>> fitted_;
+  HWND focus_ = nullptr;
   UINT dpi_ = 96;
   HWND hwnd_ = nullptr;
   bool destroying_ = false;

@@ -107,7 +107,9 @@ void ComSetWindow::SetBusyVisible(bool visible) {
 void ComSetWindow::SetButtonsVisible(bool visible) {
   ShowControl(Control(kCmdOK), visible);
   ShowControl(Control(kCmdCAN), visible);
-  if (visible && GetFocus() == nullptr && IsWindowVisible(Hwnd())) {
+  // The reset after a failure box: the focus was left on the frame while nothing could take it.
+  HWND focus = GetFocus();
+  if (visible && (focus == nullptr || focus == Hwnd()) && IsWindowVisible(Hwnd())) {
     SetFocus(Port().Handle());
   }
 }

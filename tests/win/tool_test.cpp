@@ -141,6 +141,20 @@ class ToolTest : public ::testing::Test {
 
   bool HasCall(const std::string& prefix) const { return CountCalls(prefix) > 0; }
 
+  // The control of the program's window thread that has the keyboard focus.
+  static HWND FocusOf(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+  }
+
+  // A click on the control itself, as the mouse gives it the focus.
+  static void ClickInto(HWND control) {
+    PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  }
+
   test::TempFolder folder_;
   HWND comSet_ = nullptr;
 };
@@ -466,6 +480,40 @@ TEST_F(ToolTest, ARefusedWriteShowsItsFaultCodeOverTheAxisWindow) {
   EXPECT_TRUE(box.ownerDisabled);
   const std::vector<std::string> calls = CallsFrom("_write_svmem@12");
   EXPECT_EQ(calls, (std::vector<std::string>{"_write_svmem@12 0 9 4 -> 0"}));
+}
+
+// After a box the keys work where the user left off: Enter in TextRtim sends the delay again.
+TEST_F(ToolTest, TheFocusComesBackToItsControlAfterABox) {
+  Install("refuse _write_svmem@12\n");
+  auto run = Start();
+  HWND axisWindow = Search(*run, 0);
+  ASSERT_NE(axisWindow, nullptr);
+  HWND rtim = Control(axisWindow, kTextRtim);
+  ClickInto(rtim);
+  ASSERT_TRUE(test::WaitFor([&] { return FocusOf(axisWindow) == rtim; }));
+  test::SetText(rtim, L"20");
+
+  for (int press = 1; press <= 2; ++press) {
+    test::PressKey(rtim, VK_RETURN);
+    EXPECT_EQ(CloseMessageBox(*run).text, L"(#0222)\n") << "Enter " << press;
+    EXPECT_TRUE(test::WaitFor([&] { return FocusOf(axisWindow) == rtim; })) << "Enter " << press;
+  }
+  EXPECT_EQ(CountCalls("_write_svmem@12 0 12 20"), 2u);
+
+  HWND setBaud = Control(axisWindow, kSetBaud);
+  ClickInto(setBaud);
+  EXPECT_EQ(CloseMessageBox(*run).text, L"(#0213)\n");
+  EXPECT_TRUE(test::WaitFor([&] { return FocusOf(axisWindow) == setBaud; }));
+}
+
+TEST_F(ToolTest, AfterTheFailureBoxThePortListHasTheFocus) {
+  Install();
+  auto run = Start();
+  ASSERT_TRUE(PressSet(*run, 2));  // COM3: connected, but no axis answers
+  CloseMessageBox(*run);
+  ASSERT_TRUE(WaitUntilShown(Control(comSet_, kCmdOK)));
+  EXPECT_TRUE(test::WaitFor([&] { return FocusOf(comSet_) == Control(comSet_, kCmbPort); }))
+      << "focus on " << FocusOf(comSet_) << ", id " << GetDlgCtrlID(FocusOf(comSet_));
 }
 
 TEST_F(ToolTest, AResponseDelayThatIsNotANumberSendsNothing) {

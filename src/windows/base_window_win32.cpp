@@ -102,7 +102,7 @@ void BaseWindow::UseFonts(const FontSpec& normal, const FontSpec& bold) {
 void BaseWindow::CreateFonts() {
   normal_.Create(normalSpec_, dpi_);
   bold_.Create(boldSpec_, dpi_);
-  own_.Create(L"MS Sans Serif", 98, kCharsetDefault, false, dpi_);
+  own_.Create(L"MS Sans Serif", 975, kCharsetDefault, false, dpi_);
   for (size_t i = 0; i < handles_.size(); ++i) {
     switch (controls_[i].font) {
       case FontRole::Normal:

@@ -44,10 +44,10 @@ SIZE WindowSizeForClient(int clientTwipsWidth, int clientTwipsHeight, DWORD styl
   return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
-void Font::Create(const std::wstring& face, int tenthPoints, int charset, bool bold, UINT dpi) {
+void Font::Create(const std::wstring& face, int hundredthPoints, int charset, bool bold, UINT dpi) {
   Reset();
   LOGFONTW logFont{};
-  logFont.lfHeight = -MulDiv(tenthPoints, static_cast<int>(dpi), 720);
+  logFont.lfHeight = -MulDiv(hundredthPoints, static_cast<int>(dpi), 7200);
   logFont.lfWeight = bold ? FW_BOLD : FW_NORMAL;
   logFont.lfCharSet = static_cast<BYTE>(charset);
   logFont.lfQuality = DEFAULT_QUALITY;
@@ -97,15 +97,16 @@ int WrappedTextHeight(HWND label, HFONT font, int width) {
 void FitLabelFont(HWND label, const FontSpec& fontSpec, UINT dpi, Font& font) {
   RECT client{};
   GetClientRect(label, &client);
-  const int smallest = fontSpec.points * 10 * 2 / 3;
-  int tenthPoints = fontSpec.points * 10;
+  constexpr int kHalfPoint = 50;
+  const int smallest = fontSpec.points * 100 * 2 / 3;
+  int hundredthPoints = fontSpec.points * 100;
   for (;;) {
-    font.Create(fontSpec.face, tenthPoints, fontSpec.charset, fontSpec.bold, dpi);
-    if (tenthPoints - 5 < smallest ||
+    font.Create(fontSpec.face, hundredthPoints, fontSpec.charset, fontSpec.bold, dpi);
+    if (hundredthPoints - kHalfPoint < smallest ||
         WrappedTextHeight(label, font.Handle(), client.right) <= client.bottom) {
       break;
     }
-    tenthPoints -= 5;
+    hundredthPoints -= kHalfPoint;
   }
   SetFont(label, font);
 }

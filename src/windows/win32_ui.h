@@ -25,10 +25,10 @@ class Font {
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
-  // Points in tenths, so that 9.75 pt stays exact.
-  void Create(const std::wstring& face, int tenthPoints, int charset, bool bold, UINT dpi);
+  // Points in hundredths, so that 9.75 pt stays exact.
+  void Create(const std::wstring& face, int hundredthPoints, int charset, bool bold, UINT dpi);
   void Create(const FontSpec& fontSpec, UINT dpi) {
-    Create(fontSpec.face, fontSpec.points * 10, fontSpec.charset, fontSpec.bold, dpi);
+    Create(fontSpec.face, fontSpec.points * 100, fontSpec.charset, fontSpec.bold, dpi);
   }
   HFONT Handle() const { return font_; }
 

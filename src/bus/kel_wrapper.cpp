@@ -23,7 +23,8 @@ class SearchingFlag {
 
 }  // namespace
 
-bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator) {
+bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator,
+                           const std::function<void()>& whileWaiting) {
   const SearchingFlag flag(searching_);
   abortRequested_ = false;
   lastPasses_ = 0;
@@ -39,7 +40,7 @@ bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator) 
     // Not examined: a bus that did not reopen shows as a set-up that never connects.
     api_.reopen_zvnt();
     closePending_ = true;
-    outcome = Poll(port, indicator);
+    outcome = Poll(port, indicator, whileWaiting);
   }
 
   if (outcome == SearchOutcome::NotFound && api_.get_zvnt_state() == kZvntStateConnected) {
@@ -72,12 +73,14 @@ bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator) 
 
 // Ends when the library reports the set-up finished (NotFound here means "ask the state"),
 // when the caller aborts, or at the time bound.
-SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicator) {
+SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicator,
+                               const std::function<void()>& whileWaiting) {
   std::array<int32_t, 17> searchTable{};
   searchTable.fill(-1);
   searchTable[16] = 0;
   const std::string portText(port);
   const uint64_t start = pump_.NowMs();
+  bool waitedBefore = false;
 
   for (;;) {
     ++lastPasses_;
@@ -94,6 +97,12 @@ SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicat
     }
     if (pump_.NowMs() - start >= limits_.timeoutMs) {
       return SearchOutcome::TimedOut;
+    }
+    if (!waitedBefore) {
+      waitedBefore = true;
+      if (whileWaiting) {
+        whileWaiting();
+      }
     }
     pump_.WaitForInput(limits_.pollIntervalMs);
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "bus/zvnt_api.h"
@@ -47,7 +48,9 @@ class KelWrapper {
   KelWrapper(const ZvntApi& api, EventPump& pump, SearchLimits limits = {})
       : api_(api), pump_(pump), limits_(limits) {}
 
-  bool SearchBus(std::string_view port, ProgressIndicator& indicator);
+  // `whileWaiting` runs once, the first time the search has to wait for the library.
+  bool SearchBus(std::string_view port, ProgressIndicator& indicator,
+                 const std::function<void()>& whileWaiting = {});
   // Closes the connection once: a close with no search since the last one does nothing.
   void CloseBus();
 
@@ -58,7 +61,8 @@ class KelWrapper {
   uint64_t LastPassCount() const { return lastPasses_; }
 
  private:
-  SearchOutcome Poll(std::string_view port, ProgressIndicator& indicator);
+  SearchOutcome Poll(std::string_view port, ProgressIndicator& indicator,
+                     const std::function<void()>& whileWaiting);
   void ShowElapsed(ProgressIndicator& indicator, uint64_t elapsedMs) const;
 
   const ZvntApi& api_;

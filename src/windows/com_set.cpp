@@ -72,7 +72,9 @@ void ComSet::OnOK() {
   shared_.PortName = PortNameForIndex(view_.SelectedPortIndex());
 
   const std::string port(shared_.PortName.begin(), shared_.PortName.end());
-  const bool found = bus_.SearchBus(port, view_.ProgressBar1());
+  // The axis window is built while the library sets up the bus, so that success only has to
+  // fill it and show it.
+  const bool found = bus_.SearchBus(port, view_.ProgressBar1(), [this] { host_.LoadQuorvel1(); });
   if (bus_.LastOutcome() == SearchOutcome::Aborted) {
     host_.UnloadComSet();
     return;

@@ -11,7 +11,7 @@
 #include "platform/serial_ports_win32.h"
 #include "startup/main_module.h"
 #include "startup/start_failure.h"
-#include "startup/win32_text.h"
+#include "platform/win32_text.h"
 
 namespace quorvel {
 namespace {

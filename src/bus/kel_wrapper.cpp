@@ -1,5 +1,6 @@
 #include "bus/kel_wrapper.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -22,7 +23,8 @@ class SearchingFlag {
 
 }  // namespace
 
-bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator) {
+bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator,
+                           const std::function<void()>& whileWaiting) {
   const SearchingFlag flag(searching_);
   abortRequested_ = false;
   lastPasses_ = 0;
@@ -35,13 +37,20 @@ bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator) 
 
   SearchOutcome outcome = SearchOutcome::Aborted;
   if (!abortRequested_) {
+    // Not examined: a bus that did not reopen shows as a set-up that never connects.
     api_.reopen_zvnt();
-    outcome = Poll(port, indicator);
+    closePending_ = true;
+    outcome = Poll(port, indicator, whileWaiting);
   }
 
   if (outcome == SearchOutcome::NotFound && api_.get_zvnt_state() == kZvntStateConnected) {
+    // "No axis" until the library says otherwise: a refused query that fills nothing must not
+    // read as sixteen answering axes.
     std::array<int16_t, 17> axes{};
+    axes.fill(kNoAxis);
     api_.get_axes(axes.data());
+    // The library marks an axis that answered with 0 (and an absent one with -1); any other value
+    // is no answer here.
     for (size_t i = 0; i < 16; ++i) {
       if (axes[i] == 0) {
         outcome = SearchOutcome::Found;
@@ -64,12 +73,14 @@ bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator) 
 
 // Ends when the library reports the set-up finished (NotFound here means "ask the state"),
 // when the caller aborts, or at the time bound.
-SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicator) {
+SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicator,
+                               const std::function<void()>& whileWaiting) {
   std::array<int32_t, 17> searchTable{};
   searchTable.fill(-1);
   searchTable[16] = 0;
   const std::string portText(port);
   const uint64_t start = pump_.NowMs();
+  bool waitedBefore = false;
 
   for (;;) {
     ++lastPasses_;
@@ -79,9 +90,7 @@ SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicat
     if (api_.get_zvnt_state() == kZvntStateNoConnection) {
       return SearchOutcome::NotFound;
     }
-    if (indicator.Value() < indicator.Max()) {
-      indicator.SetValue(indicator.Value() + 1);
-    }
+    ShowElapsed(indicator, pump_.NowMs() - start);
     pump_.DispatchPending();
     if (abortRequested_) {
       return SearchOutcome::Aborted;
@@ -89,10 +98,34 @@ SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicat
     if (pump_.NowMs() - start >= limits_.timeoutMs) {
       return SearchOutcome::TimedOut;
     }
+    if (!waitedBefore) {
+      waitedBefore = true;
+      if (whileWaiting) {
+        whileWaiting();
+      }
+    }
     pump_.WaitForInput(limits_.pollIntervalMs);
   }
 }
 
-void KelWrapper::CloseBus() { api_.close_zvnt_brk(); }
+// Both windows close the bus as they go, and Exit before them; the library hears it once.
+// A pass takes 10 to 16 ms, so a bar that counted passes to its end would barely move during a
+// set-up of seconds; it shows the time spent instead, and reaches its end at the time bound.
+void KelWrapper::ShowElapsed(ProgressIndicator& indicator, uint64_t elapsedMs) const {
+  const double fraction =
+      limits_.timeoutMs == 0
+          ? 1.0
+          : std::min(1.0, static_cast<double>(elapsedMs) / static_cast<double>(limits_.timeoutMs));
+  indicator.SetValue(indicator.Min() + (indicator.Max() - indicator.Min()) * fraction);
+}
+
+void KelWrapper::CloseBus() {
+  if (!closePending_) {
+    return;
+  }
+  closePending_ = false;
+  // Not examined: nothing is left to do about a connection that will not close.
+  api_.close_zvnt_brk();
+}
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "bus/zvnt_api.h"
@@ -47,7 +48,10 @@ class KelWrapper {
   KelWrapper(const ZvntApi& api, EventPump& pump, SearchLimits limits = {})
       : api_(api), pump_(pump), limits_(limits) {}
 
-  bool SearchBus(std::string_view port, ProgressIndicator& indicator);
+  // `whileWaiting` runs once, the first time the search has to wait for the library.
+  bool SearchBus(std::string_view port, ProgressIndicator& indicator,
+                 const std::function<void()>& whileWaiting = {});
+  // Closes the connection once: a close with no search since the last one does nothing.
   void CloseBus();
 
   // Called by a handler that runs in the middle of a search: the search ends at its next pass.
@@ -57,13 +61,17 @@ class KelWrapper {
   uint64_t LastPassCount() const { return lastPasses_; }
 
  private:
-  SearchOutcome Poll(std::string_view port, ProgressIndicator& indicator);
+  SearchOutcome Poll(std::string_view port, ProgressIndicator& indicator,
+                     const std::function<void()>& whileWaiting);
+  void ShowElapsed(ProgressIndicator& indicator, uint64_t elapsedMs) const;
 
   const ZvntApi& api_;
   EventPump& pump_;
   SearchLimits limits_;
   bool searching_ = false;
   bool abortRequested_ = false;
+  // True from the start too: a run that never searched still closes the library once at its end.
+  bool closePending_ = true;
   SearchOutcome lastOutcome_ = SearchOutcome::NotFound;
   uint64_t lastPasses_ = 0;
 };

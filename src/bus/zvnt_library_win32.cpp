@@ -4,7 +4,7 @@
 
 #include "bus/zvnt_library.h"
 #include "platform/late_bound_win32.h"
-#include "startup/win32_text.h"
+#include "platform/win32_text.h"
 
 namespace quorvel {
 namespace {

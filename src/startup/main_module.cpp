@@ -8,6 +8,8 @@ int16_t LanguageFromSettings(const SettingsReader& readItem) {
   if (readItem(L"Config", L"LANG") == L"JP") {
     return kLangJapanese;
   }
+  // Read again rather than kept from above, as the tool always has: the file does not change in
+  // between, so this costs one read and changes nothing.
   if (readItem(L"Config", L"LANG") == L"SC") {
     return kLangChinese;
   }

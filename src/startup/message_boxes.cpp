@@ -3,18 +3,19 @@
 namespace quorvel {
 
 MessageBoxSpec FailureBox(const MainModule& shared) {
-  return {shared.UiText[165], shared.UiText[108], kMessageBoxStyle};
+  return {shared.UiText[ui_slot::kFailedInCommunication], shared.UiText[ui_slot::kAbnormalComm],
+          kMessageBoxStyle};
 }
 
 MessageBoxSpec FaultBox(const MainModule& shared, std::wstring_view code) {
   std::wstring text = L"(";
   text += code;
   text += L")\n";
-  return {std::move(text), shared.UiText[108], kMessageBoxStyle};
+  return {std::move(text), shared.UiText[ui_slot::kAbnormalComm], kMessageBoxStyle};
 }
 
 MessageBoxSpec SingleAxisNotice(const MainModule& shared) {
-  return {shared.UiText[216], kProgramTitle, kMessageBoxStyle};
+  return {shared.UiText[ui_slot::kOnlyOneAxis], kProgramTitle, kMessageBoxStyle};
 }
 
 MessageBoxSpec ExtraNotice(const MainModule& shared, ExtraText which,

@@ -29,9 +29,54 @@ using ExtraTexts = std::array<std::wstring, static_cast<size_t>(ExtraText::Count
 // Loads one resource text by id; empty when there is none.
 using TextSource = std::function<std::wstring(int id)>;
 
+// The slots of UiText that are filled, named after the text they hold; the resource id of a text
+// is its language's base plus its slot.
+namespace ui_slot {
+inline constexpr int kBaudRate = 1;
+inline constexpr int kResponseDelayTime = 2;
+inline constexpr int kExit = 98;
+inline constexpr int kAbnormalComm = 108;
+inline constexpr int kFailedInCommunication = 165;
+inline constexpr int kSetUpCommunication = 200;
+inline constexpr int kBaudRateLower = 201;  // loaded, not shown
+inline constexpr int kPort = 202;
+inline constexpr int kExitUnused = 205;  // loaded, not shown
+inline constexpr int kSet = 206;
+inline constexpr int kStop = 207;
+inline constexpr int kWaitForAWhile = 208;
+inline constexpr int kSearchingForAxisNumber = 209;
+inline constexpr int kSelectThePort = 210;
+inline constexpr int kAxisNumberCannotBeAssigned = 211;  // loaded, not shown
+inline constexpr int kCurrentAxisNumber = 212;
+inline constexpr int kSearch = 213;  // loaded, not shown
+inline constexpr int kAssignAxisNumber = 214;
+inline constexpr int kChange = 215;
+inline constexpr int kOnlyOneAxis = 216;
+}  // namespace ui_slot
+
 // The slots the windows use, in the order they are loaded.
 inline constexpr std::array<int, 20> kUiTextSlotsUsed = {
-    1, 2, 98, 108, 165, 200, 201, 202, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216};
+    ui_slot::kBaudRate,
+    ui_slot::kResponseDelayTime,
+    ui_slot::kExit,
+    ui_slot::kAbnormalComm,
+    ui_slot::kFailedInCommunication,
+    ui_slot::kSetUpCommunication,
+    ui_slot::kBaudRateLower,
+    ui_slot::kPort,
+    ui_slot::kExitUnused,
+    ui_slot::kSet,
+    ui_slot::kStop,
+    ui_slot::kWaitForAWhile,
+    ui_slot::kSearchingForAxisNumber,
+    ui_slot::kSelectThePort,
+    ui_slot::kAxisNumberCannotBeAssigned,
+    ui_slot::kCurrentAxisNumber,
+    ui_slot::kSearch,
+    ui_slot::kAssignAxisNumber,
+    ui_slot::kChange,
+    ui_slot::kOnlyOneAxis,
+};
 
 void LoadUiTexts(UiTexts& uiText, int base, const TextSource& source);
 void LoadExtraTexts(ExtraTexts& extra, int base, const TextSource& source);

@@ -86,6 +86,22 @@ std::optional<int32_t> ParseResponseDelay(std::wstring_view text) {
   return static_cast<int32_t>(value);
 }
 
+std::wstring AsciiForm(std::wstring_view text) {
+  constexpr wchar_t kFullWidthFirst = 0xFF01;  // the full-width forms of '!' to '~'
+  constexpr wchar_t kFullWidthLast = 0xFF5E;
+  constexpr wchar_t kFullWidthOffset = 0xFF01 - L'!';
+  constexpr wchar_t kIdeographicSpace = 0x3000;
+  std::wstring ascii(text);
+  for (wchar_t& c : ascii) {
+    if (c >= kFullWidthFirst && c <= kFullWidthLast) {
+      c = static_cast<wchar_t>(c - kFullWidthOffset);
+    } else if (c == kIdeographicSpace) {
+      c = L' ';
+    }
+  }
+  return ascii;
+}
+
 std::optional<int32_t> HexDigitValue(wchar_t c) {
   if (c >= L'0' && c <= L'9') {
     return c - L'0';

@@ -5,6 +5,21 @@
 
 namespace quorvel {
 
+namespace {
+
+class BusyFlag {
+ public:
+  explicit BusyFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~BusyFlag() { flag_ = false; }
+  BusyFlag(const BusyFlag&) = delete;
+  BusyFlag& operator=(const BusyFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
 std::wstring PortNameForIndex(int index) {
   if (index >= 1 && index <= 8) {
     return L"COM" + std::to_wstring(index + 1);
@@ -22,19 +37,22 @@ void ComSet::OnLoad() {
   view_.SelectPortEntry(0);
   view_.SetBusyVisible(false);
   const UiTexts& t = shared_.UiText;
-  view_.SetCaptions({t[200], t[202], t[206], t[207], t[208], t[209], t[210]});
+  using namespace ui_slot;
+  view_.SetCaptions({t[kSetUpCommunication], t[kPort], t[kSet], t[kStop], t[kWaitForAWhile],
+                     t[kSearchingForAxisNumber], t[kSelectThePort]});
   view_.SetButtonsVisible(true);
 }
 
-// The busy panel belongs to a running search; activation from elsewhere must not hide it then.
+// The busy panel belongs to the whole Set handler: closing one of its boxes activates the window
+// again, and hiding the panel then would leave neither the panel nor the buttons.
 void ComSet::OnActivate() {
-  if (!Searching()) {
+  if (!busy_) {
     view_.SetBusyVisible(false);
   }
 }
 
 void ComSet::OnResize() {
-  if (!Searching()) {
+  if (!busy_) {
     view_.SetBusyVisible(false);
   }
   if (view_.IsNormalState()) {
@@ -45,15 +63,18 @@ void ComSet::OnResize() {
 }
 
 void ComSet::OnOK() {
-  if (Searching()) {
+  if (busy_) {
     return;
   }
+  const BusyFlag busy(busy_);
   view_.SetBusyVisible(true);
   view_.SetButtonsVisible(false);
   shared_.PortName = PortNameForIndex(view_.SelectedPortIndex());
 
   const std::string port(shared_.PortName.begin(), shared_.PortName.end());
-  const bool found = bus_.SearchBus(port, view_.ProgressBar1());
+  // The axis window is built while the library sets up the bus, so that success only has to
+  // fill it and show it.
+  const bool found = bus_.SearchBus(port, view_.ProgressBar1(), [this] { host_.LoadQuorvel1(); });
   if (bus_.LastOutcome() == SearchOutcome::Aborted) {
     host_.UnloadComSet();
     return;
@@ -63,18 +84,17 @@ void ComSet::OnOK() {
     return;
   }
 
-  Quorvel1& axisWindow = host_.LoadQuorvel1();
-  if (!ListAxes(axisWindow)) {
+  Quorvel1* loaded = host_.LoadQuorvel1();
+  if (loaded == nullptr || !ListAxes(*loaded)) {
     FailSearch();
     return;
   }
+  Quorvel1& axisWindow = *loaded;
   axisWindow.SelectAxisEntry(0);
 
+  // The selection above has reported its own failures; this repeat only decides.
   const auto axis = ParseAxisNumber(axisWindow.CAxisText());
-  std::array<uint8_t, 5> buffer{};
-  int32_t status = 0;
-  if (!axis || api_.memcmd_form1("Q1", *axis, 0, 0, buffer.data(), &status) != kZvntOk ||
-      !axisWindow.ReadBackSettings(*axis, false)) {
+  if (!axis || axisWindow.QueryAndReadBack(*axis) != QueryResult::Answered) {
     FailSearch();
     return;
   }
@@ -84,9 +104,12 @@ void ComSet::OnOK() {
 
 bool ComSet::ListAxes(Quorvel1& axisWindow) {
   axisWindow.ClearAxisList();
-  AxesTable_.fill(0);
+  // As in the search: what the library does not fill reads as no axis.
+  AxesTable_.fill(kNoAxis);
   api_.get_axes(AxesTable_.data());
   shared_.AxisCount = 0;
+  // Everything the library did not mark as absent is listed, where the search counted only 0:
+  // the list shows the user what the library reported rather than hiding an axis.
   for (int32_t i = 0; i < 16; ++i) {
     if (AxesTable_[static_cast<size_t>(i)] != kNoAxis) {
       axisWindow.AddAxis(i);

@@ -30,6 +30,8 @@ class ComSet {
   void OnUnload();
 
   bool Searching() const { return bus_.Searching(); }
+  // From the click on cmdOK until its handler returns, boxes included.
+  bool Busy() const { return busy_; }
 
  private:
   bool ListAxes(Quorvel1& axisWindow);
@@ -42,6 +44,7 @@ class ComSet {
   ComSetView& view_;
   WindowHost& host_;
   std::array<int16_t, 17> AxesTable_{};
+  bool busy_ = false;
 };
 
 }  // namespace quorvel

@@ -2,129 +2,115 @@
 
 #include <commctrl.h>
 
+#include <array>
+
 #include "windows/control_ids.h"
 
 namespace quorvel {
 
 namespace {
 
-constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
-constexpr int kClientWidth = 3705;
-constexpr int kClientHeight = 3195;
-// Room for the nine port entries below the closed box.
-constexpr int kPortListDrop = 2600;
-
 using namespace control_id;
 static_assert(kCmdOK == IDOK && kCmdCAN == IDCANCEL);
 
+constexpr int kClientWidth = 3705;
+constexpr int kClientHeight = 3195;
+constexpr int kFraSelectLeft = 120;
+constexpr int kFraSelectTop = 120;
+// Room for the nine port entries below the closed box.
+constexpr int kPortListDrop = 2600;
+
+// clang-format off
+constexpr std::array<ControlSpec, 9> kControls = {{
+    {kFraSelect, 0, WC_BUTTONW, BS_GROUPBOX, 0,
+     kFraSelectLeft, kFraSelectTop, 3495, 1875, FontRole::Bold},
+    {kLabel3, 0, WC_STATICW, SS_CENTER, 0,
+     kFraSelectLeft + 120, kFraSelectTop + 360, 3225, 795, FontRole::Fitted},
+    {kCmbPort, 0, WC_COMBOBOXW, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0,
+     kFraSelectLeft + 1080, kFraSelectTop + 1200, 735, 360 + kPortListDrop, FontRole::Own},
+    {kCmdOK, 0, WC_BUTTONW, BS_DEFPUSHBUTTON | WS_TABSTOP, 0,
+     360, 2160, 1005, 375, FontRole::Normal},
+    {kCmdCAN, 0, WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP, 0,
+     2160, 2160, 975, 375, FontRole::Normal},
+    {kFrame1, 0, kBusyPanelClass, WS_CLIPCHILDREN, 0,
+     120, 0, 3495, 3168, FontRole::None},
+    {kLblMsg0, kFrame1, WC_STATICW, SS_CENTER, 0,
+     360, 360, 2835, 375, FontRole::Normal},
+    {kLblMsg1, kFrame1, WC_STATICW, SS_CENTER, 0,
+     360, 840, 2835, 615, FontRole::Normal},
+    {kProgressBar1, kFrame1, PROGRESS_CLASSW, 0, 0,
+     120, 1560, 3255, 255, FontRole::None},
+}};
+// clang-format on
+
 }  // namespace
 
+ComSetWindow::ComSetWindow(MainModule& shared, const ZvntApi& api, KelWrapper& bus,
+                           MessageBoxService& boxes, WindowHost& host,
+                           std::function<void()> onDestroyed)
+    : BaseWindow(kControls, std::move(onDestroyed)), logic_(shared, api, bus, boxes, *this, host) {}
+
 bool ComSetWindow::Create() {
-  const SIZE size = WindowSizeForClient(kClientWidth, kClientHeight, kStyle, kExStyle, ScreenDpi());
-  if (!CreateTopLevel(kComSetClass, kStyle, kExStyle,
+  if (!RegisterBusyPanelClass() ||
+      !CreateTopLevel(kComSetClass,
                       reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)),
-                      {0, 0, size.cx, size.cy})) {
+                      kClientWidth, kClientHeight)) {
     return false;
   }
+  progress_.Attach(Control(kProgressBar1));
+  // The busy panel lies above everything.
+  SetWindowPos(Control(kFrame1), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   logic_.OnLoad();
   logic_.OnResize();
   return true;
 }
 
-void ComSetWindow::CreateControls() {
-  HWND self = Hwnd();
-  fraSelect_ = CreateChild(self, WC_BUTTONW, L"", BS_GROUPBOX, 0, kFraSelect);
-  label3_ = CreateChild(self, WC_STATICW, L"", SS_CENTER, 0, kLabel3);
-  cmbPort_ =
-      CreateChild(self, WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, kCmbPort);
-  cmdOK_ = CreateChild(self, WC_BUTTONW, L"", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, kCmdOK);
-  cmdCAN_ = CreateChild(self, WC_BUTTONW, L"", BS_PUSHBUTTON | WS_TABSTOP, 0, kCmdCAN);
-
-  frame1_ = CreateBusyPanel(self, kFrame1);
-  lblMsg_[0] = CreateChild(frame1_, WC_STATICW, L"", SS_CENTER, 0, kLblMsg0);
-  lblMsg_[1] = CreateChild(frame1_, WC_STATICW, L"", SS_CENTER, 0, kLblMsg1);
-  progress_.Attach(CreateChild(frame1_, PROGRESS_CLASSW, L"", 0, 0, kProgressBar1));
-  // The busy panel lies above everything; the frame lies below the controls it holds.
-  SetWindowPos(frame1_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  PutBelowSiblings(fraSelect_);
-  Layout();
-}
-
 void ComSetWindow::Layout() {
-  const UINT dpi = DpiOf(Hwnd());
-  PlaceTwips(fraSelect_, 120, 120, 3495, 1875, dpi);
-  PlaceTwips(label3_, 120 + 120, 120 + 360, 3225, 795, dpi);
-  PlaceTwips(cmbPort_, 120 + 1080, 120 + 1200, 735, 360 + kPortListDrop, dpi);
-  PlaceTwips(cmdOK_, 360, 2160, 1005, 375, dpi);
-  PlaceTwips(cmdCAN_, 2160, 2160, 975, 375, dpi);
-  PlaceTwips(frame1_, 120, 0, 3495, 3168, dpi);
-  PlaceTwips(lblMsg_[0], 360, 360, 2835, 375, dpi);
-  PlaceTwips(lblMsg_[1], 360, 840, 2835, 615, dpi);
-  PlaceTwips(progress_.Handle(), 120, 1560, 3255, 255, dpi);
+  BaseWindow::Layout();
   progress_.Refresh();
 }
 
-void ComSetWindow::CreateFonts() {
-  const UINT dpi = DpiOf(Hwnd());
-  normal_.Create(normalSpec_, dpi);
-  bold_.Create(boldSpec_, dpi);
-  // The port list keeps its own font in every language.
-  portFont_.Create(L"MS Sans Serif", 98, kCharsetDefault, false, dpi);
-  SetFont(fraSelect_, bold_);
-  for (HWND control : {cmdCAN_, cmdOK_, lblMsg_[0], lblMsg_[1]}) {
-    SetFont(control, normal_);
-  }
-  FitLabelFont(label3_, normalSpec_, dpi, label3Font_);
-  SetFont(cmbPort_, portFont_);
-}
-
 void ComSetWindow::ApplyFonts(const FontSpec& normal, const FontSpec& bold) {
-  normalSpec_ = normal;
-  boldSpec_ = bold;
-  CreateFonts();
+  UseFonts(normal, bold);
 }
 
 void ComSetWindow::SetCaptions(const ComSetCaptions& captions) {
   SetWindowTextW(Hwnd(), captions.window.c_str());
-  SetWindowTextW(fraSelect_, captions.fraSelect.c_str());
-  SetWindowTextW(cmdOK_, captions.cmdOK.c_str());
-  SetWindowTextW(cmdCAN_, captions.cmdCAN.c_str());
-  SetWindowTextW(lblMsg_[0], captions.lblMsg0.c_str());
-  SetWindowTextW(lblMsg_[1], captions.lblMsg1.c_str());
-  SetWindowTextW(label3_, captions.label3.c_str());
-  FitLabelFont(label3_, normalSpec_, DpiOf(Hwnd()), label3Font_);
+  SetWindowTextW(Control(kFraSelect), captions.fraSelect.c_str());
+  SetWindowTextW(Control(kCmdOK), captions.cmdOK.c_str());
+  SetWindowTextW(Control(kCmdCAN), captions.cmdCAN.c_str());
+  SetWindowTextW(Control(kLblMsg0), captions.lblMsg0.c_str());
+  SetWindowTextW(Control(kLblMsg1), captions.lblMsg1.c_str());
+  SetWindowTextW(Control(kLabel3), captions.label3.c_str());
+  RefitLabels();
 }
 
 void ComSetWindow::SetPortEntries(const std::vector<std::wstring>& entries) {
-  SendMessageW(cmbPort_, CB_RESETCONTENT, 0, 0);
-  for (const std::wstring& entry : entries) {
-    SendMessageW(cmbPort_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-  }
+  Port().Fill(entries);
 }
 
-void ComSetWindow::SelectPortEntry(int index) {
-  SendMessageW(cmbPort_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
+void ComSetWindow::SelectPortEntry(int index) { Port().Select(index); }
 
-int ComSetWindow::SelectedPortIndex() const {
-  return static_cast<int>(SendMessageW(cmbPort_, CB_GETCURSEL, 0, 0));
-}
+int ComSetWindow::SelectedPortIndex() const { return Port().Selection(); }
 
 void ComSetWindow::SetBusyVisible(bool visible) {
-  ShowWindow(lblMsg_[0], visible ? SW_SHOWNA : SW_HIDE);
-  ShowWindow(lblMsg_[1], visible ? SW_SHOWNA : SW_HIDE);
-  ShowWindow(frame1_, visible ? SW_SHOWNA : SW_HIDE);
+  ShowControl(Control(kLblMsg0), visible);
+  ShowControl(Control(kLblMsg1), visible);
+  ShowControl(Control(kFrame1), visible);
+  // Nor may the keyboard reach the port list while the panel hides it.
+  EnableWindow(Port().Handle(), !visible);
   if (visible) {
-    UpdateWindow(frame1_);
+    UpdateWindow(Control(kFrame1));
   }
 }
 
 void ComSetWindow::SetButtonsVisible(bool visible) {
-  ShowWindow(cmdOK_, visible ? SW_SHOWNA : SW_HIDE);
-  ShowWindow(cmdCAN_, visible ? SW_SHOWNA : SW_HIDE);
-  if (visible && GetFocus() == nullptr && IsWindowVisible(Hwnd())) {
-    SetFocus(cmbPort_);
+  ShowControl(Control(kCmdOK), visible);
+  ShowControl(Control(kCmdCAN), visible);
+  // The reset after a failure box: the focus was left on the frame while nothing could take it.
+  HWND focus = GetFocus();
+  if (visible && (focus == nullptr || focus == Hwnd()) && IsWindowVisible(Hwnd())) {
+    SetFocus(Port().Handle());
   }
 }
 
@@ -151,9 +137,6 @@ void ComSetWindow::MoveTo(int left, int top) {
 
 LRESULT ComSetWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE:
-      CreateControls();
-      return 0;
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kCmdOK) {
         logic_.OnOK();
@@ -163,23 +146,20 @@ LRESULT ComSetWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case DM_GETDEFID:
       return MAKELRESULT(kCmdOK, DC_HASDEFID);
-    case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE) {
-        logic_.OnActivate();
-      }
-      return Default(message, wParam, lParam);
     case WM_SIZE:
-      if (frame1_ != nullptr) {
+      // The creation may send a size message before the controls exist.
+      if (Control(kFrame1) != nullptr) {
         logic_.OnResize();
       }
       return 0;
-    case WM_DPICHANGED: {
-      CreateFonts();
-      Layout();
-      MoveToSuggestedRect(Hwnd(), lParam);
-      return 0;
-    }
     case WM_CTLCOLORSTATIC:
+      if (reinterpret_cast<HWND>(lParam) == Control(kLabel3)) {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, RGB(255, 255, 255));
+        return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+      }
+      [[fallthrough]];
     case WM_CTLCOLORBTN: {
       HDC dc = reinterpret_cast<HDC>(wParam);
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
@@ -188,12 +168,6 @@ LRESULT ComSetWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_CLOSE:
       logic_.OnCloseRequest();
-      return 0;
-    case WM_DESTROY:
-      logic_.OnUnload();
-      if (onDestroyed_) {
-        onDestroyed_();
-      }
       return 0;
     default:
       return Default(message, wParam, lParam);

@@ -3,16 +3,17 @@
 
 #include <functional>
 
+#include "windows/base_window_win32.h"
 #include "windows/com_set.h"
-#include "windows/win32_ui.h"
+#include "windows/control_ids.h"
+#include "windows/controls_win32.h"
 
 namespace quorvel {
 
-class ComSetWindow final : public Win32Window, public ComSetView {
+class ComSetWindow final : public BaseWindow, public ComSetView {
  public:
   ComSetWindow(MainModule& shared, const ZvntApi& api, KelWrapper& bus, MessageBoxService& boxes,
-               WindowHost& host, std::function<void()> onDestroyed)
-      : logic_(shared, api, bus, boxes, *this, host), onDestroyed_(std::move(onDestroyed)) {}
+               WindowHost& host, std::function<void()> onDestroyed);
 
   // Creates the window hidden and runs its load handler.
   bool Create();
@@ -32,27 +33,14 @@ class ComSetWindow final : public Win32Window, public ComSetView {
   void MoveTo(int left, int top) override;
 
  private:
+  void Layout() override;
+  void OnUnload() override { logic_.OnUnload(); }
+  void OnActivated() override { logic_.OnActivate(); }
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void CreateControls();
-  void Layout();
-  void CreateFonts();
+  ComboBox Port() const { return ComboBox(Control(control_id::kCmbPort)); }
 
   ComSet logic_;
-  std::function<void()> onDestroyed_;
-  FontSpec normalSpec_;
-  FontSpec boldSpec_;
-  Font normal_;
-  Font bold_;
-  Font portFont_;
-  Font label3Font_;
-  Win32ProgressBar progress_;
-  HWND fraSelect_ = nullptr;
-  HWND label3_ = nullptr;
-  HWND cmbPort_ = nullptr;
-  HWND cmdOK_ = nullptr;
-  HWND cmdCAN_ = nullptr;
-  HWND frame1_ = nullptr;
-  HWND lblMsg_[2] = {nullptr, nullptr};
+  ProgressBar progress_;
 };
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #include "windows/quorvel1.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quorvel {
@@ -12,7 +13,9 @@ constexpr const char* kStoreCommand = "V5";
 void Quorvel1::OnLoad() {
   view_.ApplyFonts(shared_.FontNormal, shared_.FontBold);
   const UiTexts& t = shared_.UiText;
-  view_.SetCaptions({t[214], t[212], t[214], t[1], t[2], t[215], t[98], t[216]});
+  using namespace ui_slot;
+  view_.SetCaptions({t[kAssignAxisNumber], t[kCurrentAxisNumber], t[kAssignAxisNumber],
+                     t[kBaudRate], t[kResponseDelayTime], t[kChange], t[kExit], t[kOnlyOneAxis]});
 
   std::vector<std::wstring> axisNumbers;
   for (int32_t axis = 0; axis < 16; ++axis) {
@@ -37,21 +40,31 @@ void Quorvel1::SelectAxisEntry(int index) {
 
 void Quorvel1::OnCurrentAxisSelected() {
   const std::wstring text = view_.CAxisText();
-  const auto axis = ParseAxisNumber(text);
+  const auto axis = ParseAxisNumber(AsciiForm(text));
   if (!axis) {
     boxes_.Show(ExtraNotice(shared_, ExtraText::CurrentAxisInvalid, {text}));
     return;
   }
   currentAxis_ = *axis;
+  switch (QueryAndReadBack(currentAxis_)) {
+    case QueryResult::Answered:
+      break;
+    case QueryResult::QueryRefused:
+      ShowCommFault(boxes_, shared_, kFaultQuery);
+      break;
+    case QueryResult::ReadBackFailed:
+      boxes_.Show(FailureBox(shared_));
+      break;
+  }
+}
+
+QueryResult Quorvel1::QueryAndReadBack(int32_t axis) {
   std::array<uint8_t, 5> buffer{};
   int32_t status = 0;
-  if (api_.memcmd_form1(kQueryCommand, currentAxis_, 0, 0, buffer.data(), &status) != kZvntOk) {
-    ShowCommFault(boxes_, shared_, kFaultQuery);
-    return;
+  if (api_.memcmd_form1(kQueryCommand, axis, 0, 0, buffer.data(), &status) != kZvntOk) {
+    return QueryResult::QueryRefused;
   }
-  if (!ReadBackSettings(currentAxis_, false)) {
-    boxes_.Show(FailureBox(shared_));
-  }
+  return ReadBackSettings(axis, false) ? QueryResult::Answered : QueryResult::ReadBackFailed;
 }
 
 bool Quorvel1::ReadBackSettings(int32_t axis, bool reload) {
@@ -69,6 +82,14 @@ bool Quorvel1::ReadBackSettings(int32_t axis, bool reload) {
   }
   view_.SetRtimText(ResponseDelayText(value));
   return true;
+}
+
+void Quorvel1::ReplaceAxisEntry(int32_t oldAxis, int32_t newAxis) {
+  const std::vector<std::wstring> entries = view_.CAxisEntries();
+  const auto old = std::find(entries.begin(), entries.end(), AxisNumberText(oldAxis));
+  if (old != entries.end()) {
+    view_.ReplaceCAxisEntry(static_cast<int>(old - entries.begin()), AxisNumberText(newAxis));
+  }
 }
 
 bool Quorvel1::SendV5(int32_t axis) {
@@ -89,12 +110,13 @@ void Quorvel1::OnSetAxis() {
   // Both numbers are checked before anything is sent: a bad digit must not leave the axis
   // renumbered to something the program cannot address.
   const std::wstring currentText = view_.CAxisText();
-  const auto current = ParseAxisNumber(currentText);
+  const auto current = ParseAxisNumber(AsciiForm(currentText));
   if (!current) {
     boxes_.Show(ExtraNotice(shared_, ExtraText::CurrentAxisInvalid, {currentText}));
     return;
   }
-  const wchar_t digit = newText.back();
+  // What is sent is the digit's ASCII form, whatever the input method typed.
+  const wchar_t digit = AsciiForm(newText).back();
   const auto newAxis = HexDigitValue(digit);
   if (!newAxis) {
     boxes_.Show(ExtraNotice(shared_, ExtraText::NewAxisInvalid, {newText}));
@@ -107,12 +129,19 @@ void Quorvel1::OnSetAxis() {
   command += "00000000";
   int32_t reply1 = 0;
   int32_t reply2 = 0;
+  // Neither result is examined: a renumbering that did not take shows at the second "V5", which
+  // goes to the new number.
   api_.cmd_unform(currentAxis_, 1, command.c_str(), &reply1, &reply2);
   api_.exchg_2axes(currentAxis_, *newAxis);
 
+  // From here the library addresses the axis only under its new number, so the list must not
+  // offer the old one.
+  ReplaceAxisEntry(currentAxis_, *newAxis);
   currentAxis_ = *newAxis;
   view_.SetCAxisText(AxisNumberText(currentAxis_));
 
+  // The first "V5" may reach the axis while it is still taking its new number, so only the
+  // second one tells whether the number was stored.
   SendV5(currentAxis_);
   if (!SendV5(currentAxis_)) {
     ShowCommFault(boxes_, shared_, kFaultRenumberStore);
@@ -130,34 +159,27 @@ void Quorvel1::OnSetBaud() {
     ShowCommFault(boxes_, shared_, kFaultBaudWrite);
     return;
   }
-  int32_t value = *code;
-  if (api_.write_svmem(currentAxis_, kAddressBaudCode, &value) != kZvntOk) {
-    ShowCommFault(boxes_, shared_, kFaultBaudWrite);
-    return;
-  }
-  if (!SendV5(currentAxis_)) {
-    ShowCommFault(boxes_, shared_, kFaultBaudStore);
-    return;
-  }
-  if (!ReadBackSettings(currentAxis_, true)) {
-    boxes_.Show(FailureBox(shared_));
-  }
+  WriteStoreReadBack(kAddressBaudCode, *code, kFaultBaudWrite, kFaultBaudStore);
 }
 
 void Quorvel1::OnSetRtim() {
   const std::wstring text = view_.RtimText();
-  const auto delay = ParseResponseDelay(text);
+  const auto delay = ParseResponseDelay(AsciiForm(text));
   if (!delay) {
     boxes_.Show(ExtraNotice(shared_, ExtraText::ResponseDelayInvalid, {text}));
     return;
   }
-  int32_t value = *delay;
-  if (api_.write_svmem(currentAxis_, kAddressResponseDelay, &value) != kZvntOk) {
-    ShowCommFault(boxes_, shared_, kFaultDelayWrite);
+  WriteStoreReadBack(kAddressResponseDelay, *delay, kFaultDelayWrite, kFaultDelayStore);
+}
+
+void Quorvel1::WriteStoreReadBack(int32_t address, int32_t value, std::wstring_view writeFault,
+                                  std::wstring_view storeFault) {
+  if (api_.write_svmem(currentAxis_, address, &value) != kZvntOk) {
+    ShowCommFault(boxes_, shared_, writeFault);
     return;
   }
   if (!SendV5(currentAxis_)) {
-    ShowCommFault(boxes_, shared_, kFaultDelayStore);
+    ShowCommFault(boxes_, shared_, storeFault);
     return;
   }
   if (!ReadBackSettings(currentAxis_, true)) {

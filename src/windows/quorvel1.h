@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "bus/kel_wrapper.h"
 #include "bus/zvnt_api.h"
@@ -11,6 +12,9 @@
 #include "windows/views.h"
 
 namespace quorvel {
+
+// What became of "Q1" to an axis and the read-back that follows it.
+enum class QueryResult { Answered, QueryRefused, ReadBackFailed };
 
 class Quorvel1 {
  public:
@@ -21,6 +25,8 @@ class Quorvel1 {
   void OnLoad();
   void OnCurrentAxisSelected();
   bool ReadBackSettings(int32_t axis, bool reload);
+  // "Q1" to the axis, then its settings into the window, without a word to the user.
+  QueryResult QueryAndReadBack(int32_t axis);
   void OnSetAxis();
   void OnSetBaud();
   void OnSetRtim();
@@ -37,7 +43,12 @@ class Quorvel1 {
   int32_t CurrentAxis() const { return currentAxis_; }
 
  private:
+  void ReplaceAxisEntry(int32_t oldAxis, int32_t newAxis);
   bool SendV5(int32_t axis);
+  // One change of a setting of CurrentAxis: the write, "V5", then the reload and read-back; each
+  // refused step ends it with its own box.
+  void WriteStoreReadBack(int32_t address, int32_t value, std::wstring_view writeFault,
+                          std::wstring_view storeFault);
 
   MainModule& shared_;
   const ZvntApi& api_;

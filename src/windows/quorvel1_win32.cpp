@@ -2,55 +2,77 @@
 
 #include <commctrl.h>
 
+#include <array>
+
 #include "windows/control_ids.h"
 
 namespace quorvel {
 
 namespace {
 
-constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
-constexpr int kClientWidth = 5535;
-constexpr int kClientHeight = 3375;
-constexpr int kListDrop = 2400;
-constexpr COLORREF kLblMsgColour = RGB(255, 255, 128);
-
 using namespace control_id;
 static_assert(kCmdExit == IDCANCEL);
 
-std::wstring ListText(HWND combo, int index) {
-  const auto length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (length == CB_ERR) {
-    return {};
-  }
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index),
-               reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(length));
-  return text;
-}
+constexpr int kClientWidth = 5535;
+constexpr int kClientHeight = 3375;
+constexpr COLORREF kLblMsgColour = RGB(255, 255, 128);
+// Room for the list of each editable combo box below the closed box.
+constexpr int kListDrop = 2400;
+constexpr DWORD kEditableCombo = CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP;
+constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
 
-void FillList(HWND combo, const std::vector<std::wstring>& entries) {
-  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-  for (const std::wstring& entry : entries) {
-    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-  }
-}
+// Frames at left, top.
+constexpr int kAxis1[] = {120, 840};
+constexpr int kAxis2[] = {2640, 840};
+constexpr int kBaud[] = {120, 1680};
+constexpr int kRtim[] = {120, 2520};
+
+// clang-format off
+constexpr std::array<ControlSpec, 14> kControls = {{
+    {kLblMsg, 0, WC_STATICW, SS_LEFT | WS_BORDER, 0,
+     120, 120, 5295, 615, FontRole::Normal},
+    {kFrmAxis1, 0, WC_BUTTONW, BS_GROUPBOX, 0,
+     kAxis1[0], kAxis1[1], 2325, 735, FontRole::Normal},
+    {kComboCAxis, 0, WC_COMBOBOXW, kEditableCombo, 0,
+     kAxis1[0] + 1560, kAxis1[1] + 240, 675, 360 + kListDrop, FontRole::Normal},
+    {kFrmAxis2, 0, WC_BUTTONW, BS_GROUPBOX, 0,
+     kAxis2[0], kAxis2[1], 2805, 735, FontRole::Normal},
+    {kComboNAxis, 0, WC_COMBOBOXW, kEditableCombo, 0,
+     kAxis2[0] + 360, kAxis2[1] + 240, 675, 360 + kListDrop, FontRole::Normal},
+    {kSetAxis, 0, WC_BUTTONW, kButton, 0,
+     kAxis2[0] + 1440, kAxis2[1] + 240, 1245, 375, FontRole::Normal},
+    {kFrmBaud, 0, WC_BUTTONW, BS_GROUPBOX, 0,
+     kBaud[0], kBaud[1], 3975, 735, FontRole::Normal},
+    {kComboBaud, 0, WC_COMBOBOXW, kEditableCombo, 0,
+     kBaud[0] + 240, kBaud[1] + 240, 2235, 360 + kListDrop, FontRole::Normal},
+    {kSetBaud, 0, WC_BUTTONW, kButton, 0,
+     kBaud[0] + 2640, kBaud[1] + 240, 1245, 375, FontRole::Normal},
+    {kFrmRtim, 0, WC_BUTTONW, BS_GROUPBOX, 0,
+     kRtim[0], kRtim[1], 3975, 735, FontRole::Normal},
+    {kTextRtim, 0, WC_EDITW, ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
+     kRtim[0] + 240, kRtim[1] + 240, 1455, 300, FontRole::Normal},
+    {kLabel1, 0, WC_STATICW, SS_LEFT, 0,
+     kRtim[0] + 1800, kRtim[1] + 240, 615, 255, FontRole::Own, L"msec"},
+    {kSetRtim, 0, WC_BUTTONW, kButton, 0,
+     kRtim[0] + 2640, kRtim[1] + 240, 1245, 375, FontRole::Normal},
+    {kCmdExit, 0, WC_BUTTONW, kButton, 0,
+     4200, 2760, 1215, 375, FontRole::Normal},
+}};
+// clang-format on
 
 }  // namespace
 
-Quorvel1Window::~Quorvel1Window() {
-  if (lblMsgBrush_ != nullptr) {
-    DeleteObject(lblMsgBrush_);
-  }
-}
+Quorvel1Window::Quorvel1Window(MainModule& shared, const ZvntApi& api, KelWrapper& bus,
+                               MessageBoxService& boxes, WindowHost& host,
+                               std::function<void()> onDestroyed)
+    : BaseWindow(kControls, std::move(onDestroyed)),
+      logic_(shared, api, bus, boxes, *this, host),
+      lblMsgBrush_(kLblMsgColour) {}
 
 bool Quorvel1Window::Create() {
-  lblMsgBrush_ = CreateSolidBrush(kLblMsgColour);
-  const SIZE size = WindowSizeForClient(kClientWidth, kClientHeight, kStyle, kExStyle, ScreenDpi());
-  if (!CreateTopLevel(kQuorvel1Class, kStyle, kExStyle,
+  if (!CreateTopLevel(kQuorvel1Class,
                       reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)),
-                      {0, 0, size.cx, size.cy})) {
+                      kClientWidth, kClientHeight)) {
     return false;
   }
   logic_.OnLoad();
@@ -70,134 +92,39 @@ void Quorvel1Window::Show() {
   }
   ShowWindow(Hwnd(), SW_SHOW);
   SetForegroundWindow(Hwnd());
-  SetFocus(comboNAxis_);
-}
-
-void Quorvel1Window::CreateControls() {
-  HWND self = Hwnd();
-  lblMsg_ = CreateChild(self, WC_STATICW, L"", SS_LEFT | WS_BORDER, 0, kLblMsg);
-  frmAxis1_ = CreateChild(self, WC_BUTTONW, L"", BS_GROUPBOX, 0, kFrmAxis1);
-  comboCAxis_ =
-      CreateChild(self, WC_COMBOBOXW, L"", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP,
-                  0, kComboCAxis);
-  frmAxis2_ = CreateChild(self, WC_BUTTONW, L"", BS_GROUPBOX, 0, kFrmAxis2);
-  comboNAxis_ =
-      CreateChild(self, WC_COMBOBOXW, L"", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP,
-                  0, kComboNAxis);
-  setAxis_ = CreateChild(self, WC_BUTTONW, L"", BS_PUSHBUTTON | WS_TABSTOP, 0, kSetAxis);
-  frmBaud_ = CreateChild(self, WC_BUTTONW, L"", BS_GROUPBOX, 0, kFrmBaud);
-  comboBaud_ = CreateChild(self, WC_COMBOBOXW, L"",
-                           CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 0, kComboBaud);
-  setBaud_ = CreateChild(self, WC_BUTTONW, L"", BS_PUSHBUTTON | WS_TABSTOP, 0, kSetBaud);
-  frmRtim_ = CreateChild(self, WC_BUTTONW, L"", BS_GROUPBOX, 0, kFrmRtim);
-  textRtim_ = CreateChild(self, WC_EDITW, L"", ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP,
-                          WS_EX_CLIENTEDGE, kTextRtim);
-  label1_ = CreateChild(self, WC_STATICW, L"msec", SS_LEFT, 0, kLabel1);
-  setRtim_ = CreateChild(self, WC_BUTTONW, L"", BS_PUSHBUTTON | WS_TABSTOP, 0, kSetRtim);
-  cmdExit_ = CreateChild(self, WC_BUTTONW, L"", BS_PUSHBUTTON | WS_TABSTOP, 0, kCmdExit);
-  // Frames lie below the controls they hold, or they would hide them.
-  for (HWND frame : {frmAxis1_, frmAxis2_, frmBaud_, frmRtim_}) {
-    PutBelowSiblings(frame);
-  }
-  Layout();
-}
-
-void Quorvel1Window::Layout() {
-  const UINT dpi = DpiOf(Hwnd());
-  PlaceTwips(lblMsg_, 120, 120, 5295, 615, dpi);
-  PlaceTwips(frmAxis1_, 120, 840, 2325, 735, dpi);
-  PlaceTwips(comboCAxis_, 120 + 1560, 840 + 240, 675, 360 + kListDrop, dpi);
-  PlaceTwips(frmAxis2_, 2640, 840, 2805, 735, dpi);
-  PlaceTwips(comboNAxis_, 2640 + 360, 840 + 240, 675, 360 + kListDrop, dpi);
-  PlaceTwips(setAxis_, 2640 + 1440, 840 + 240, 1245, 375, dpi);
-  PlaceTwips(frmBaud_, 120, 1680, 3975, 735, dpi);
-  PlaceTwips(comboBaud_, 120 + 240, 1680 + 240, 2235, 360 + kListDrop, dpi);
-  PlaceTwips(setBaud_, 120 + 2640, 1680 + 240, 1245, 375, dpi);
-  PlaceTwips(frmRtim_, 120, 2520, 3975, 735, dpi);
-  PlaceTwips(textRtim_, 120 + 240, 2520 + 240, 1455, 300, dpi);
-  PlaceTwips(label1_, 120 + 1800, 2520 + 240, 615, 255, dpi);
-  PlaceTwips(setRtim_, 120 + 2640, 2520 + 240, 1245, 375, dpi);
-  PlaceTwips(cmdExit_, 4200, 2760, 1215, 375, dpi);
-}
-
-void Quorvel1Window::CreateFonts() {
-  const UINT dpi = DpiOf(Hwnd());
-  normal_.Create(normalSpec_, dpi);
-  label1Font_.Create(L"MS Sans Serif", 98, kCharsetDefault, false, dpi);
-  for (HWND control : {frmAxis1_, frmAxis2_, frmBaud_, frmRtim_, comboCAxis_, comboNAxis_,
-                       comboBaud_, textRtim_, setAxis_, setBaud_, setRtim_, cmdExit_, lblMsg_}) {
-    SetFont(control, normal_);
-  }
-  SetFont(label1_, label1Font_);
+  SetFocus(NAxis().Handle());
 }
 
 void Quorvel1Window::ApplyFonts(const FontSpec& normal, const FontSpec& bold) {
-  normalSpec_ = normal;
-  boldSpec_ = bold;
-  CreateFonts();
+  UseFonts(normal, bold);
 }
 
 void Quorvel1Window::SetCaptions(const Quorvel1Captions& captions) {
   SetWindowTextW(Hwnd(), captions.window.c_str());
-  SetWindowTextW(frmAxis1_, captions.frmAxis1.c_str());
-  SetWindowTextW(frmAxis2_, captions.frmAxis2.c_str());
-  SetWindowTextW(frmBaud_, captions.frmBaud.c_str());
-  SetWindowTextW(frmRtim_, captions.frmRtim.c_str());
-  for (HWND button : {setAxis_, setBaud_, setRtim_}) {
-    SetWindowTextW(button, captions.change.c_str());
+  SetWindowTextW(Control(kFrmAxis1), captions.frmAxis1.c_str());
+  SetWindowTextW(Control(kFrmAxis2), captions.frmAxis2.c_str());
+  SetWindowTextW(Control(kFrmBaud), captions.frmBaud.c_str());
+  SetWindowTextW(Control(kFrmRtim), captions.frmRtim.c_str());
+  for (int button : {kSetAxis, kSetBaud, kSetRtim}) {
+    SetWindowTextW(Control(button), captions.change.c_str());
   }
-  SetWindowTextW(cmdExit_, captions.cmdExit.c_str());
-  SetWindowTextW(lblMsg_, captions.lblMsg.c_str());
-}
-
-void Quorvel1Window::ClearCAxisList() { SendMessageW(comboCAxis_, CB_RESETCONTENT, 0, 0); }
-
-void Quorvel1Window::AddCAxisEntry(const std::wstring& text) {
-  SendMessageW(comboCAxis_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-void Quorvel1Window::SelectCAxisEntry(int index) {
-  SendMessageW(comboCAxis_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
-
-void Quorvel1Window::SetCAxisText(const std::wstring& text) {
-  SetWindowTextW(comboCAxis_, text.c_str());
-}
-
-void Quorvel1Window::SetNAxisEntries(const std::vector<std::wstring>& entries) {
-  FillList(comboNAxis_, entries);
-}
-
-void Quorvel1Window::SetNAxisText(const std::wstring& text) {
-  SetWindowTextW(comboNAxis_, text.c_str());
-}
-
-void Quorvel1Window::SetBaudEntries(const std::vector<std::wstring>& entries) {
-  FillList(comboBaud_, entries);
-}
-
-void Quorvel1Window::SelectBaudEntry(int index) {
-  SendMessageW(comboBaud_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  SetWindowTextW(Control(kCmdExit), captions.cmdExit.c_str());
+  SetWindowTextW(Control(kLblMsg), captions.lblMsg.c_str());
 }
 
 // Text typed over the chosen entry means no entry is chosen any more.
 int Quorvel1Window::SelectedBaudIndex() const {
-  const auto index = static_cast<int>(SendMessageW(comboBaud_, CB_GETCURSEL, 0, 0));
-  if (index < 0 || WindowText(comboBaud_) != ListText(comboBaud_, index)) {
+  const ComboBox baud = Baud();
+  const int index = baud.Selection();
+  if (index < 0 || baud.Text() != baud.ItemText(index)) {
     return -1;
   }
   return index;
 }
 
-std::wstring Quorvel1Window::BaudEntryText(int index) const { return ListText(comboBaud_, index); }
-
 void Quorvel1Window::SetBaudText(const std::wstring& text) {
-  SendMessageW(comboBaud_, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-  SetWindowTextW(comboBaud_, text.c_str());
-}
-
-void Quorvel1Window::SetRtimText(const std::wstring& text) {
-  SetWindowTextW(textRtim_, text.c_str());
+  Baud().Select(-1);
+  Baud().SetText(text);
 }
 
 void Quorvel1Window::OnCommand(int id, int code) {
@@ -205,9 +132,10 @@ void Quorvel1Window::OnCommand(int id, int code) {
     case kComboCAxis:
       if (code == CBN_SELCHANGE) {
         // The edit field still shows the old entry while the selection changes.
-        const auto index = static_cast<int>(SendMessageW(comboCAxis_, CB_GETCURSEL, 0, 0));
+        const ComboBox cAxis = CAxis();
+        const int index = cAxis.Selection();
         if (index >= 0) {
-          SetWindowTextW(comboCAxis_, ListText(comboCAxis_, index).c_str());
+          cAxis.SetText(cAxis.ItemText(index));
           logic_.OnCurrentAxisSelected();
         }
       }
@@ -236,11 +164,11 @@ void Quorvel1Window::OnCommand(int id, int code) {
 void Quorvel1Window::OnEnter() {
   HWND focus = GetFocus();
   auto within = [focus](HWND control) { return focus == control || IsChild(control, focus); };
-  if (within(textRtim_)) {
+  if (within(Rtim().Handle())) {
     logic_.OnSetRtim();
-  } else if (within(comboBaud_)) {
+  } else if (within(Baud().Handle())) {
     logic_.OnSetBaud();
-  } else if (within(comboNAxis_)) {
+  } else if (within(NAxis().Handle())) {
     logic_.OnSetAxis();
   } else if (focus != nullptr && GetParent(focus) == Hwnd() &&
              (GetWindowLongW(focus, GWL_STYLE) & BS_TYPEMASK) == BS_PUSHBUTTON) {
@@ -250,31 +178,16 @@ void Quorvel1Window::OnEnter() {
 
 LRESULT Quorvel1Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE:
-      CreateControls();
-      return 0;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));
       return 0;
     case WM_CTLCOLORSTATIC:
-      if (reinterpret_cast<HWND>(lParam) == lblMsg_) {
+      if (reinterpret_cast<HWND>(lParam) == Control(kLblMsg)) {
         HDC dc = reinterpret_cast<HDC>(wParam);
         SetBkColor(dc, kLblMsgColour);
-        return reinterpret_cast<LRESULT>(lblMsgBrush_);
+        return reinterpret_cast<LRESULT>(lblMsgBrush_.Handle());
       }
       return Default(message, wParam, lParam);
-    case WM_DPICHANGED: {
-      CreateFonts();
-      Layout();
-      MoveToSuggestedRect(Hwnd(), lParam);
-      return 0;
-    }
-    case WM_DESTROY:
-      logic_.OnUnload();
-      if (onDestroyed_) {
-        onDestroyed_();
-      }
-      return 0;
     default:
       return Default(message, wParam, lParam);
   }

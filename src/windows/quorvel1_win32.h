@@ -3,17 +3,17 @@
 
 #include <functional>
 
+#include "windows/base_window_win32.h"
+#include "windows/control_ids.h"
+#include "windows/controls_win32.h"
 #include "windows/quorvel1.h"
-#include "windows/win32_ui.h"
 
 namespace quorvel {
 
-class Quorvel1Window final : public Win32Window, public Quorvel1View {
+class Quorvel1Window final : public BaseWindow, public Quorvel1View {
  public:
   Quorvel1Window(MainModule& shared, const ZvntApi& api, KelWrapper& bus, MessageBoxService& boxes,
-                 WindowHost& host, std::function<void()> onDestroyed)
-      : logic_(shared, api, bus, boxes, *this, host), onDestroyed_(std::move(onDestroyed)) {}
-  ~Quorvel1Window() override;
+                 WindowHost& host, std::function<void()> onDestroyed);
 
   // Creates the window hidden and runs its load handler.
   bool Create();
@@ -23,52 +23,39 @@ class Quorvel1Window final : public Win32Window, public Quorvel1View {
 
   void ApplyFonts(const FontSpec& normal, const FontSpec& bold) override;
   void SetCaptions(const Quorvel1Captions& captions) override;
-  void ClearCAxisList() override;
-  void AddCAxisEntry(const std::wstring& text) override;
-  void SelectCAxisEntry(int index) override;
-  std::wstring CAxisText() const override { return WindowText(comboCAxis_); }
-  void SetCAxisText(const std::wstring& text) override;
-  void SetNAxisEntries(const std::vector<std::wstring>& entries) override;
-  std::wstring NAxisText() const override { return WindowText(comboNAxis_); }
-  void SetNAxisText(const std::wstring& text) override;
-  void SetBaudEntries(const std::vector<std::wstring>& entries) override;
-  void SelectBaudEntry(int index) override;
+  void ClearCAxisList() override { CAxis().Clear(); }
+  void AddCAxisEntry(const std::wstring& text) override { CAxis().Add(text); }
+  std::vector<std::wstring> CAxisEntries() const override { return CAxis().Items(); }
+  void ReplaceCAxisEntry(int index, const std::wstring& text) override {
+    CAxis().Replace(index, text);
+  }
+  void SelectCAxisEntry(int index) override { CAxis().Select(index); }
+  std::wstring CAxisText() const override { return CAxis().Text(); }
+  void SetCAxisText(const std::wstring& text) override { CAxis().SetText(text); }
+  void SetNAxisEntries(const std::vector<std::wstring>& entries) override { NAxis().Fill(entries); }
+  std::wstring NAxisText() const override { return NAxis().Text(); }
+  void SetNAxisText(const std::wstring& text) override { NAxis().SetText(text); }
+  void SetBaudEntries(const std::vector<std::wstring>& entries) override { Baud().Fill(entries); }
+  void SelectBaudEntry(int index) override { Baud().Select(index); }
   int SelectedBaudIndex() const override;
-  std::wstring BaudEntryText(int index) const override;
+  std::wstring BaudEntryText(int index) const override { return Baud().ItemText(index); }
   void SetBaudText(const std::wstring& text) override;
-  std::wstring RtimText() const override { return WindowText(textRtim_); }
-  void SetRtimText(const std::wstring& text) override;
+  std::wstring RtimText() const override { return Rtim().Text(); }
+  void SetRtimText(const std::wstring& text) override { Rtim().SetText(text); }
 
  private:
+  void OnUnload() override { logic_.OnUnload(); }
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void CreateControls();
-  void Layout();
-  void CreateFonts();
   void OnCommand(int id, int code);
   void OnEnter();
+  ComboBox CAxis() const { return ComboBox(Control(control_id::kComboCAxis)); }
+  ComboBox NAxis() const { return ComboBox(Control(control_id::kComboNAxis)); }
+  ComboBox Baud() const { return ComboBox(Control(control_id::kComboBaud)); }
+  Edit Rtim() const { return Edit(Control(control_id::kTextRtim)); }
 
   Quorvel1 logic_;
-  std::function<void()> onDestroyed_;
-  FontSpec normalSpec_;
-  FontSpec boldSpec_;
-  Font normal_;
-  Font label1Font_;
-  HBRUSH lblMsgBrush_ = nullptr;
+  SolidBrush lblMsgBrush_;
   bool shownBefore_ = false;
-  HWND lblMsg_ = nullptr;
-  HWND frmAxis1_ = nullptr;
-  HWND comboCAxis_ = nullptr;
-  HWND frmAxis2_ = nullptr;
-  HWND comboNAxis_ = nullptr;
-  HWND setAxis_ = nullptr;
-  HWND frmBaud_ = nullptr;
-  HWND comboBaud_ = nullptr;
-  HWND setBaud_ = nullptr;
-  HWND frmRtim_ = nullptr;
-  HWND textRtim_ = nullptr;
-  HWND label1_ = nullptr;
-  HWND setRtim_ = nullptr;
-  HWND cmdExit_ = nullptr;
 };
 
 }  // namespace quorvel

@@ -45,6 +45,9 @@ class Quorvel1View {
 
   virtual void ClearCAxisList() = 0;
   virtual void AddCAxisEntry(const std::wstring& text) = 0;
+  virtual std::vector<std::wstring> CAxisEntries() const = 0;
+  // The entry becomes `text` in its place; the text shown is not changed.
+  virtual void ReplaceCAxisEntry(int index, const std::wstring& text) = 0;
   // Shows the entry's text; does not run the current-axis selection.
   virtual void SelectCAxisEntry(int index) = 0;
   virtual std::wstring CAxisText() const = 0;
@@ -71,8 +74,9 @@ class Quorvel1;
 class WindowHost {
  public:
   virtual ~WindowHost() = default;
-  // Creates the axis window on first use (hidden) and runs its load handler.
-  virtual Quorvel1& LoadQuorvel1() = 0;
+  // Creates the axis window on first use (hidden) and runs its load handler; null when the
+  // window cannot be created.
+  virtual Quorvel1* LoadQuorvel1() = 0;
   virtual bool Quorvel1Loaded() const = 0;
   virtual void ShowQuorvel1() = 0;
   virtual void HideComSet() = 0;

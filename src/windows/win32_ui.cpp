@@ -1,35 +1,8 @@
 #include "windows/win32_ui.h"
 
-#include <commctrl.h>
-
-#include <algorithm>
-
 #include "platform/late_bound_win32.h"
-#include "resources/resource_ids.h"
 
 namespace quorvel {
-
-namespace {
-
-constexpr COLORREF kBusyTextColour = RGB(0, 0, 255);
-
-LRESULT CALLBACK BusyPanelProcedure(HWND hwnd, UINT message, WPARAM wParam,
-                                    LPARAM lParam) noexcept {
-  switch (message) {
-    case WM_CTLCOLORSTATIC: {
-      HDC dc = reinterpret_cast<HDC>(wParam);
-      SetTextColor(dc, kBusyTextColour);
-      SetBkColor(dc, RGB(255, 255, 255));
-      return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
-    }
-    case WM_NCHITTEST:
-      return HTTRANSPARENT;
-    default:
-      return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-}
-
-}  // namespace
 
 UINT ScreenDpi() { return DpiOf(nullptr); }
 
@@ -59,10 +32,10 @@ SIZE WindowSizeForClient(int clientTwipsWidth, int clientTwipsHeight, DWORD styl
   return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
-void Font::Create(const std::wstring& face, int tenthPoints, int charset, bool bold, UINT dpi) {
+void Font::Create(const std::wstring& face, int hundredthPoints, int charset, bool bold, UINT dpi) {
   Reset();
   LOGFONTW logFont{};
-  logFont.lfHeight = -MulDiv(tenthPoints, static_cast<int>(dpi), 720);
+  logFont.lfHeight = -MulDiv(hundredthPoints, static_cast<int>(dpi), 7200);
   logFont.lfWeight = bold ? FW_BOLD : FW_NORMAL;
   logFont.lfCharSet = static_cast<BYTE>(charset);
   logFont.lfQuality = DEFAULT_QUALITY;
@@ -74,6 +47,14 @@ void Font::Reset() {
   if (font_ != nullptr) {
     DeleteObject(font_);
     font_ = nullptr;
+  }
+}
+
+SolidBrush::SolidBrush(COLORREF colour) : brush_(CreateSolidBrush(colour)) {}
+
+SolidBrush::~SolidBrush() {
+  if (brush_ != nullptr) {
+    DeleteObject(brush_);
   }
 }
 
@@ -104,15 +85,16 @@ int WrappedTextHeight(HWND label, HFONT font, int width) {
 void FitLabelFont(HWND label, const FontSpec& fontSpec, UINT dpi, Font& font) {
   RECT client{};
   GetClientRect(label, &client);
-  const int smallest = fontSpec.points * 10 * 2 / 3;
-  int tenthPoints = fontSpec.points * 10;
+  constexpr int kHalfPoint = 50;
+  const int smallest = fontSpec.points * 100 * 2 / 3;
+  int hundredthPoints = fontSpec.points * 100;
   for (;;) {
-    font.Create(fontSpec.face, tenthPoints, fontSpec.charset, fontSpec.bold, dpi);
-    if (tenthPoints - 5 < smallest ||
+    font.Create(fontSpec.face, hundredthPoints, fontSpec.charset, fontSpec.bold, dpi);
+    if (hundredthPoints - kHalfPoint < smallest ||
         WrappedTextHeight(label, font.Handle(), client.right) <= client.bottom) {
       break;
     }
-    tenthPoints -= 5;
+    hundredthPoints -= kHalfPoint;
   }
   SetFont(label, font);
 }
@@ -136,151 +118,6 @@ void PlaceTwips(HWND control, int left, int top, int width, int height, UINT dpi
   SetWindowPos(control, nullptr, TwipsToPixels(left, dpi), TwipsToPixels(top, dpi),
                TwipsToPixels(width, dpi), TwipsToPixels(height, dpi),
                SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-Win32Window::~Win32Window() {
-  if (hwnd_ != nullptr) {
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-    DestroyWindow(hwnd_);
-  }
-}
-
-bool Win32Window::CreateTopLevel(const wchar_t* className, DWORD style, DWORD exStyle,
-                                 HBRUSH background, RECT bounds) {
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW windowClass{};
-  if (!GetClassInfoExW(instance, className, &windowClass)) {
-    windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = Procedure;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = static_cast<HICON>(
-        LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUORVEL), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
-    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUORVEL),
-                                                        IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                        GetSystemMetrics(SM_CYSMICON), 0));
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-    windowClass.hbrBackground = background;
-    windowClass.lpszClassName = className;
-    if (RegisterClassExW(&windowClass) == 0) {
-      return false;
-    }
-  }
-  return CreateWindowExW(exStyle, className, L"", style, bounds.left, bounds.top,
-                         bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr, nullptr,
-                         instance, this) != nullptr;
-}
-
-LRESULT CALLBACK Win32Window::Procedure(HWND hwnd, UINT message, WPARAM wParam,
-                                        LPARAM lParam) noexcept {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    auto* self = static_cast<Win32Window*>(create->lpCreateParams);
-    self->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (self == nullptr) {
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  if (message == WM_DESTROY) {
-    self->destroying_ = true;
-  }
-  LRESULT result = 0;
-  try {
-    result = self->HandleMessage(message, wParam, lParam);
-  } catch (...) {
-    result = DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    self->hwnd_ = nullptr;
-  }
-  return result;
-}
-
-void MoveToSuggestedRect(HWND hwnd, LPARAM lParam) {
-  const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-  SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-               suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-HWND CreateBusyPanel(HWND parent, int id) {
-  static const wchar_t kClassName[] = L"QuorvelBusyPanel";
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW windowClass{};
-  if (!GetClassInfoExW(instance, kClassName, &windowClass)) {
-    windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = BusyPanelProcedure;
-    windowClass.hInstance = instance;
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    windowClass.lpszClassName = kClassName;
-    RegisterClassExW(&windowClass);
-  }
-  return CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0,
-                         0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                         nullptr);
-}
-
-}  // namespace quorvel
-
-namespace quorvel {
-
-namespace {
-constexpr int kProgressSteps = 16383;
-}
-
-void Win32ProgressBar::Attach(HWND control) {
-  control_ = control;
-  SendMessageW(control_, PBM_SETRANGE32, 0, kProgressSteps);
-}
-
-void Win32ProgressBar::SetMin(double value) {
-  min_ = value;
-  Refresh();
-}
-
-void Win32ProgressBar::SetMax(double value) {
-  max_ = value;
-  Refresh();
-}
-
-void Win32ProgressBar::SetValue(double value) {
-  value_ = value;
-  if (DrawnPixels() != drawn_) {
-    Push();
-  }
-}
-
-void Win32ProgressBar::SetVisible(bool visible) {
-  ShowWindow(control_, visible ? SW_SHOWNA : SW_HIDE);
-}
-
-void Win32ProgressBar::Refresh() {
-  drawn_ = -1;
-  Push();
-}
-
-int Win32ProgressBar::DrawnPixels() const {
-  RECT client{};
-  GetClientRect(control_, &client);
-  const double span = max_ - min_;
-  if (span <= 0) {
-    return 0;
-  }
-  const double fraction = std::clamp((value_ - min_) / span, 0.0, 1.0);
-  return static_cast<int>(fraction * client.right);
-}
-
-void Win32ProgressBar::Push() {
-  if (control_ == nullptr) {
-    return;
-  }
-  const double span = max_ - min_;
-  const double fraction = span <= 0 ? 0 : std::clamp((value_ - min_) / span, 0.0, 1.0);
-  SendMessageW(control_, PBM_SETPOS, static_cast<WPARAM>(fraction * kProgressSteps), 0);
-  drawn_ = DrawnPixels();
 }
 
 }  // namespace quorvel

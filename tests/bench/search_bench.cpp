@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_win32.h"
 #include "bus/kel_wrapper.h"
 #include "bus/zvnt_library.h"
 #include "test_support.h"
-#include "windows/app_win32.h"
-#include "windows/win32_ui.h"
+#include "windows/controls_win32.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ int wmain(int argc, wchar_t** argv) {
   RegisterClassW(&windowClass);
   HWND window = CreateWindowExW(0, L"QuorvelSearchBench", L"search bench", WS_OVERLAPPEDWINDOW, 100,
                                 100, 400, 120, nullptr, nullptr, windowClass.hInstance, nullptr);
-  Win32ProgressBar progress;
+  ProgressBar progress;
   progress.Attach(CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 10, 40, 360, 20,
                                   window, nullptr, windowClass.hInstance, nullptr));
   ShowWindow(window, SW_SHOW);

@@ -85,6 +85,22 @@ TEST(ParseResponseDelay, WholeSigned32BitNumbersOnly) {
   }
 }
 
+TEST(AsciiForm, FullWidthFormsAndTheIdeographicSpaceBecomeAscii) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"\xFF12\xFF10", L"20"},         // digits
+      {L"\xFF21\xFF46", L"Af"},         // letters in both cases
+      {L"\xFF0D\xFF15", L"-5"},         // sign
+      {L"\xFF01\xFF5E", L"!~"},         // the ends of the full-width range
+      {L"\x3000\xFF15\x3000", L" 5 "},  // ideographic space
+      {L"12 ab", L"12 ab"},             // ASCII stays
+      {L"\xFF00\xFF5F\x30FC\x3001", L"\xFF00\xFF5F\x30FC\x3001"},  // no ASCII form: stays
+      {L"", L""},
+  };
+  for (const auto& [typed, ascii] : cases) {
+    EXPECT_EQ(AsciiForm(typed), ascii) << ::testing::PrintToString(std::wstring(typed));
+  }
+}
+
 struct AxisCase {
   const wchar_t* text;
   std::optional<int32_t> axis;

@@ -225,6 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  kListed,
                  {kFailureBox}},
+        FailCase{"SecondAskFillsNothing", {4}, {}, {{"get_axes", 2}}, kListed, {kFailureBox}},
         FailCase{"EveryQueryRefused",
                  {4},
                  {},
@@ -250,6 +251,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {kFailureBox, kFailureBox}}),
     test::CaseName());
 
+TEST_F(ComSetTest, AnAxisWindowThatCannotBeCreatedEndsInTheFailureBox) {
+  LoadAndChoosePort(0);
+  OneAxisOnTheBus(0);
+  r.host.failLoad = true;
+
+  r.comSet.OnOK();
+
+  EXPECT_EQ(r.bus.calls, (Journal{"reopen_zvnt", "get_axes", "LoadQuorvel1", "box Abnormal comm.",
+                                  "close_zvnt_brk"}));
+  EXPECT_EQ(r.boxes.shown, std::vector<MessageBoxSpec>{kFailureBox});
+  ExpectFreshWindow();
+  EXPECT_EQ(r.host.quorvel1Life, Life::NotLoaded);
+}
+
 TEST_F(ComSetTest, CancelUnloadsTheWindowAndClosesTheBus) {
   r.comSet.OnLoad();
   r.comSet.OnCAN();
@@ -258,12 +273,21 @@ TEST_F(ComSetTest, CancelUnloadsTheWindowAndClosesTheBus) {
   EXPECT_EQ(r.host.quorvel1Life, Life::NotLoaded);
 }
 
+TEST_F(ComSetTest, StopAfterAFailedSearchDoesNotCloseTheBusAgain) {
+  LoadAndChoosePort(0);
+  r.bus.initReadyAt = 0;
+  r.bus.states = {2};
+  r.comSet.OnOK();
+  r.comSet.OnCAN();
+  EXPECT_EQ(r.bus.calls,
+            (Journal{"reopen_zvnt", "box Abnormal comm.", "close_zvnt_brk", "UnloadComSet"}));
+}
+
 TEST_F(ComSetTest, UnloadTakesTheLoadedAxisWindowAlong) {
   r.host.LoadQuorvel1();
   r.bus.calls.clear();
   r.comSet.OnCAN();
-  EXPECT_EQ(r.bus.calls,
-            (Journal{"UnloadComSet", "close_zvnt_brk", "UnloadQuorvel1", "close_zvnt_brk"}));
+  EXPECT_EQ(r.bus.calls, (Journal{"UnloadComSet", "close_zvnt_brk", "UnloadQuorvel1"}));
   EXPECT_EQ(r.host.comSetLife, Life::Gone);
   EXPECT_EQ(r.host.quorvel1Life, Life::Gone);
 }
@@ -274,6 +298,7 @@ struct StopCase {
   int atDispatch;
   int initReadyAt;
   Journal calls;
+  Life axisWindowAfter;  // built while the search waited, then unloaded with the set-up window
 };
 
 class ComSetStopTest : public ComSetTest, public ::testing::WithParamInterface<StopCase> {};
@@ -297,29 +322,65 @@ TEST_P(ComSetStopTest, StopDuringTheSearchUnloadsWhenTheSearchReturns) {
   EXPECT_EQ(r.bus.calls, c.calls);
   EXPECT_TRUE(r.boxes.shown.empty());
   EXPECT_EQ(r.host.comSetLife, Life::Gone);
-  EXPECT_EQ(r.host.quorvel1Life, Life::NotLoaded);
+  EXPECT_EQ(r.host.quorvel1Life, c.axisWindowAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ComSetStopTest,
-    ::testing::Values(
-        StopCase{"CancelBeforeOpening", &ComSet::OnCAN, 1, 0, {"UnloadComSet", "close_zvnt_brk"}},
-        StopCase{"CancelWhilePolling",
-                 &ComSet::OnCAN,
-                 3,
-                 0,
-                 {"reopen_zvnt", "UnloadComSet", "close_zvnt_brk"}},
-        StopCase{"CloseBoxWhilePolling",
-                 &ComSet::OnCloseRequest,
-                 2,
-                 0,
-                 {"reopen_zvnt", "UnloadComSet", "close_zvnt_brk"}},
-        StopCase{"CancelAsTheResultShows",
-                 &ComSet::OnCAN,
-                 3,
-                 2,
-                 {"reopen_zvnt", "get_axes", "UnloadComSet", "close_zvnt_brk"}}),
+    ::testing::Values(StopCase{"CancelBeforeOpening",
+                               &ComSet::OnCAN,
+                               1,
+                               0,
+                               {"UnloadComSet", "close_zvnt_brk"},
+                               Life::NotLoaded},
+                      StopCase{"CancelWhilePolling",
+                               &ComSet::OnCAN,
+                               3,
+                               0,
+                               {"reopen_zvnt", "LoadQuorvel1", "UnloadComSet", "close_zvnt_brk",
+                                "UnloadQuorvel1"},
+                               Life::Gone},
+                      StopCase{"CloseBoxWhilePolling",
+                               &ComSet::OnCloseRequest,
+                               2,
+                               0,
+                               {"reopen_zvnt", "UnloadComSet", "close_zvnt_brk"},
+                               Life::NotLoaded},
+                      StopCase{"CancelAsTheResultShows",
+                               &ComSet::OnCAN,
+                               3,
+                               2,
+                               {"reopen_zvnt", "LoadQuorvel1", "get_axes", "UnloadComSet",
+                                "close_zvnt_brk", "UnloadQuorvel1"},
+                               Life::Gone}),
     test::CaseName());
+
+// Closing a box activates the window again; the panel must not go before the handler ends.
+TEST(ComSetBusyPanel, StaysWhileTheSetHandlerReports) {
+  struct Seen {
+    bool busy, buttons;
+    bool operator==(const Seen&) const = default;
+  };
+  for (const char* refused : {"memcmd_form1 Q1", "read_svmem"}) {
+    test::WindowRig rig;
+    rig.comSet.OnLoad();
+    rig.bus.axesTables = {AxesAnswering({3})};
+    rig.bus.Refuse(refused);
+    std::vector<Seen> seen;
+    rig.boxes.whileShown = [&] {
+      seen.push_back({rig.comSetView.busyVisible, rig.comSetView.buttonsVisible});
+      rig.comSet.OnActivate();
+      rig.comSet.OnResize();
+    };
+
+    rig.comSet.OnOK();
+
+    EXPECT_EQ(seen, (std::vector<Seen>{{true, false}, {true, false}})) << refused;
+    EXPECT_FALSE(rig.comSetView.busyVisible) << refused;
+    EXPECT_TRUE(rig.comSetView.buttonsVisible) << refused;
+    EXPECT_FALSE(rig.comSet.Busy()) << refused;
+  }
+}
 
 TEST_F(ComSetTest, SecondOKWhileSearchingDoesNothing) {
   LoadAndChoosePort(1);
@@ -332,7 +393,29 @@ TEST_F(ComSetTest, SecondOKWhileSearchingDoesNothing) {
 
   EXPECT_EQ(r.bus.initCalls.size(), 2U);
   EXPECT_EQ(r.bus.calls,
-            (Journal{"reopen_zvnt", "get_axes", "LoadQuorvel1", "get_axes", "memcmd_form1 Q1 0",
+            (Journal{"reopen_zvnt", "LoadQuorvel1", "get_axes", "get_axes", "memcmd_form1 Q1 0",
+                     "read_svmem 0 9", "read_svmem 0 12", "memcmd_form1 Q1 0", "read_svmem 0 9",
+                     "read_svmem 0 12", "ShowQuorvel1", "HideComSet"}));
+}
+
+// Success then only fills the window and shows it.
+TEST_F(ComSetTest, TheAxisWindowIsBuiltWhileTheLibrarySetsUpTheBus) {
+  LoadAndChoosePort(0);
+  OneAxisOnTheBus(0);
+  r.bus.initReadyAt = 4;
+  r.bus.states = {0, 0, 0, kZvntStateConnected};
+  std::vector<std::pair<size_t, Life>> loadedAt;  // polls so far, axis window
+  for (int dispatch = 2; dispatch <= 4; ++dispatch) {
+    r.pump.At(dispatch,
+              [&] { loadedAt.emplace_back(r.bus.initCalls.size(), r.host.quorvel1Life); });
+  }
+
+  r.comSet.OnOK();
+
+  EXPECT_EQ(loadedAt, (std::vector<std::pair<size_t, Life>>{
+                          {1, Life::NotLoaded}, {2, Life::Open}, {3, Life::Open}}));
+  EXPECT_EQ(r.bus.calls,
+            (Journal{"reopen_zvnt", "LoadQuorvel1", "get_axes", "get_axes", "memcmd_form1 Q1 0",
                      "read_svmem 0 9", "read_svmem 0 12", "memcmd_form1 Q1 0", "read_svmem 0 9",
                      "read_svmem 0 12", "ShowQuorvel1", "HideComSet"}));
 }

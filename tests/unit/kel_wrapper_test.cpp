@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,22 @@ using test::PrintTo;
 using test::WithEntry;
 
 constexpr double kTop = 16383;
+
+// The bar's value `ms` into a search with the default time bound.
+double After(double ms) { return kTop * ms / static_cast<double>(SearchLimits{}.timeoutMs); }
+
+::testing::AssertionResult SameValues(const std::vector<double>& actual,
+                                      const std::vector<double>& expected) {
+  bool same = actual.size() == expected.size();
+  for (size_t i = 0; same && i < actual.size(); ++i) {
+    same = std::abs(actual[i] - expected[i]) < 1e-6;
+  }
+  if (same) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << ::testing::PrintToString(actual) << " instead of "
+                                       << ::testing::PrintToString(expected);
+}
 
 class SearchTest : public ::testing::Test {
  protected:
@@ -75,7 +92,9 @@ TEST_F(SearchTest, HandsThePortAndTheFixedArgumentsToEveryInitPoll) {
   }
   EXPECT_EQ(bus.calls, (Journal{"reopen_zvnt", "get_axes"}));
   ASSERT_EQ(bus.axesTablesGiven.size(), 1U);
-  EXPECT_EQ(bus.axesTablesGiven[0], AxesTable{});
+  AxesTable noAxis;
+  noAxis.fill(kNoAxis);
+  EXPECT_EQ(bus.axesTablesGiven[0], noAxis);
 }
 
 struct OutcomeCase {
@@ -99,7 +118,7 @@ TEST_P(SearchOutcomeTest, FoundOnlyWhenConnectedWithAnAnsweringAxis) {
   EXPECT_EQ(Search(), c.found);
   EXPECT_EQ(kel.LastOutcome(), c.found ? SearchOutcome::Found : SearchOutcome::NotFound);
   EXPECT_EQ(bus.calls, c.calls);
-  EXPECT_EQ(bar.values, c.progress);
+  EXPECT_TRUE(SameValues(bar.values, c.progress));
   EXPECT_FALSE(bar.visible);
   // The window answers once more after the bar shows the result.
   EXPECT_EQ(pump.dispatches, static_cast<int>(c.progress.size()));
@@ -124,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {AxesAnswering({0})},
                     true,
                     {"reopen_zvnt", "get_axes"},
-                    {0, 1, 2, kTop}},
+                    {0, 0, After(10), kTop}},
         OutcomeCase{"AxisF",
                     1,
                     {4},
@@ -133,8 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {"reopen_zvnt", "get_axes"},
                     kStraightThrough},
         OutcomeCase{"NoConnectionAtFirstPoll", 0, {2}, {}, false, {"reopen_zvnt"}, kNothing},
-        OutcomeCase{
-            "NoConnectionAfterTwoPolls", 0, {0, 0, 2}, {}, false, {"reopen_zvnt"}, {0, 1, 2, 0}},
+        OutcomeCase{"NoConnectionAfterTwoPolls",
+                    0,
+                    {0, 0, 2},
+                    {},
+                    false,
+                    {"reopen_zvnt"},
+                    {0, 0, After(10), 0}},
         OutcomeCase{
             "ReadyButNotConnected", 1, {0}, {AxesAnswering({5})}, false, {"reopen_zvnt"}, kNothing},
         OutcomeCase{"ConnectedNoAxisAnswers",
@@ -151,6 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {"reopen_zvnt", "get_axes"},
                     kNothing},
+        OutcomeCase{
+            "AxesQueryThatFillsNothing", 1, {4}, {}, false, {"reopen_zvnt", "get_axes"}, kNothing},
         OutcomeCase{"ClosingEntryIsNoAxis",
                     1,
                     {4},
@@ -160,32 +186,45 @@ INSTANTIATE_TEST_SUITE_P(
                     kNothing}),
     test::CaseName());
 
-// A long set-up outlasts the bar: it stays full while the window goes on answering.
-TEST(SearchProgress, StopsAtTheTopWhilePollingGoesOn) {
-  constexpr int kPolls = 20000;
-  FakeBus bus;
-  FakePump pump;
-  FakeProgress bar;
-  KelWrapper kel(bus.Api(), pump, {2, 1'000'000});
-  bus.initReadyAt = kPolls;
-  bus.states.assign(kPolls - 1, 0);
-  bus.states.push_back(kZvntStateConnected);
-  bus.axesTables = {AxesAnswering({1})};
+// A 2 s set-up must show on the bar: it moves with the time spent, not with the passes, and
+// reaches its end at the time bound.
+TEST(SearchProgress, TheBarShowsTheTimeSpentAgainstTheTimeBound) {
+  struct Case {
+    const char* name;
+    uint32_t pollIntervalMs;
+    int initReadyAt;  // 0: never
+  };
+  for (const Case& c :
+       {Case{"TwoSecondSetUp", 10, 201}, Case{"FastPolling", 1, 2001}, Case{"NeverReady", 10, 0}}) {
+    FakeBus bus;
+    FakePump pump;
+    FakeProgress bar;
+    KelWrapper kel(bus.Api(), pump, {c.pollIntervalMs, 30000});
+    bus.initReadyAt = c.initReadyAt;
+    bus.states = {0};
+    const uint64_t start = pump.now;
+    // Dispatch 1 comes before the bus is opened; each pass then dispatches once.
+    std::vector<std::pair<uint64_t, double>> shown;  // time into the search, value
+    for (int dispatch = 2; dispatch < 40000; ++dispatch) {
+      pump.At(dispatch, [&] { shown.emplace_back(pump.now - start, bar.value); });
+    }
 
-  EXPECT_TRUE(kel.SearchBus("COM2", bar));
+    EXPECT_FALSE(kel.SearchBus("COM1", bar)) << c.name;
 
-  EXPECT_EQ(bus.initCalls.size(), static_cast<size_t>(kPolls));
-  // One step per pass up to the top, none beyond it, then the result.
-  std::vector<double> expected;
-  for (double step = 0; step <= kTop; ++step) {
-    expected.push_back(step);
+    // The last dispatch shows the result: not connected, so the bar is empty again.
+    ASSERT_GE(shown.size(), 3U) << c.name;
+    EXPECT_EQ(shown.back().second, 0) << c.name;
+    shown.pop_back();
+    for (const auto& [ms, value] : shown) {
+      EXPECT_DOUBLE_EQ(value, kTop * static_cast<double>(ms) / 30000.0) << c.name << " " << ms;
+    }
+    const double lastShown = shown.back().second;
+    if (c.initReadyAt == 0) {
+      EXPECT_GT(lastShown, 0.999 * kTop) << c.name;
+    } else {
+      EXPECT_NEAR(lastShown, After(2000), After(20)) << c.name;
+    }
   }
-  expected.push_back(kTop);
-  EXPECT_EQ(bar.values, expected);
-  EXPECT_EQ(pump.dispatches, 1 + (kPolls - 1) + 1);
-  EXPECT_EQ(pump.waits, kPolls - 1);
-  EXPECT_EQ(pump.lastWaitMs, 2U);
-  EXPECT_EQ(kel.LastPassCount(), static_cast<uint64_t>(kPolls));
 }
 
 struct TimeBoundCase {
@@ -283,6 +322,20 @@ TEST_F(SearchTest, AnAbortDoesNotCarryOverToTheNextSearch) {
 TEST_F(SearchTest, CloseBusBreaksTheConnection) {
   kel.CloseBus();
   EXPECT_EQ(bus.calls, Journal{"close_zvnt_brk"});
+}
+
+TEST_F(SearchTest, TheLibraryHearsOneCloseForEachConnection) {
+  bus.axesTables = {AxesAnswering({0})};
+  kel.CloseBus();
+  kel.CloseBus();
+  Search();
+  kel.CloseBus();
+  kel.CloseBus();
+  kel.CloseBus();
+  Search();
+  kel.CloseBus();
+  EXPECT_EQ(bus.calls, (Journal{"close_zvnt_brk", "reopen_zvnt", "get_axes", "close_zvnt_brk",
+                                "reopen_zvnt", "get_axes", "close_zvnt_brk"}));
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ class Quorvel1Test : public ::testing::Test {
   }
 
   test::WindowRig r;
-  Quorvel1& q = r.host.LoadQuorvel1();
+  Quorvel1& q = *r.host.LoadQuorvel1();
   test::FakeQuorvel1View& v = r.host.quorvel1View;
 };
 
@@ -210,6 +210,18 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       {"box Quorvel"},
                       {Notice(L"\"G\" is not a current axis number.")},
+                      7},
+        SelectionCase{"TypedInFullWidth",
+                      L"\xFF13",  // "3" as an input method types it
+                      {},
+                      {"memcmd_form1 Q1 3", "read_svmem 3 9", "read_svmem 3 12"},
+                      {},
+                      3},
+        SelectionCase{"NotAnAxisNumberInFullWidth",
+                      L"\xFF27",
+                      {},
+                      {"box Quorvel"},
+                      {Notice(L"\"\xFF27\" is not a current axis number.")},
                       7}),
     test::CaseName());
 
@@ -280,6 +292,9 @@ INSTANTIATE_TEST_SUITE_P(
         SetAxisCase{"SameNumberAgain", L"5", L"5", {}, Renumbered("5", "5", "5"), {}, L"5", 5},
         SetAxisCase{
             "CurrentAsTheBoxShowsIt", L"c", L"3", {}, Renumbered("12", "3", "3"), {}, L"3", 3},
+        // An input method's full-width "0" and "a": the command carries the ASCII "a".
+        SetAxisCase{
+            "TypedInFullWidth", L"\xFF10", L"\xFF41", {}, Renumbered("0", "a", "10"), {}, L"A", 10},
         SetAxisCase{"FirstStoreRefusalIgnored",
                     L"0",
                     L"5",
@@ -354,7 +369,9 @@ INSTANTIATE_TEST_SUITE_P(
         SetAxisRefusedCase{"CurrentCheckedFirst", L"G", L"x", 1,
                            L"\"G\" is not a current axis number."},
         SetAxisRefusedCase{"NewNotHex", L"0", L"5x", 1, L"\"5x\" is not an axis number."},
-        SetAxisRefusedCase{"NewEndsInBlank", L"0", L"5 ", 1, L"\"5 \" is not an axis number."}),
+        SetAxisRefusedCase{"NewEndsInBlank", L"0", L"5 ", 1, L"\"5 \" is not an axis number."},
+        SetAxisRefusedCase{"NewEndsInFullWidthSpace", L"0", L"5\x3000", 1,
+                           L"\"5\x3000\" is not an axis number."}),
     test::CaseName());
 
 TEST_F(Quorvel1Test, RenumberedAxisIsReadBackAtItsNewNumber) {
@@ -366,6 +383,45 @@ TEST_F(Quorvel1Test, RenumberedAxisIsReadBackAtItsNewNumber) {
   EXPECT_EQ(v.baudText, L"57600 bps");
   EXPECT_EQ(v.rtimText, L" 20");
 }
+
+struct RenumberListCase {
+  const char* name;
+  std::vector<std::wstring> listed;
+  const wchar_t* current;  // as the current-axis box shows it
+  const wchar_t* typed;
+  Refusals refused;
+  std::vector<std::wstring> listedAfter;
+};
+
+class Quorvel1RenumberListTest : public Quorvel1Test,
+                                 public ::testing::WithParamInterface<RenumberListCase> {};
+
+// The old number no longer answers: picking it would send "Q1" to nothing.
+TEST_P(Quorvel1RenumberListTest, TheRenumberedAxisEntryTakesTheNewNumberInPlace) {
+  const RenumberListCase& c = GetParam();
+  ConnectTo(0);
+  v.cAxisEntries = c.listed;
+  v.cAxisText = c.current;
+  v.nAxisText = c.typed;
+  Refuse(c.refused);
+
+  q.OnSetAxis();
+
+  EXPECT_EQ(v.cAxisEntries, c.listedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Quorvel1RenumberListTest,
+    ::testing::Values(
+        RenumberListCase{"ZeroToFive", {L"0"}, L"0", L"5", {}, {L"5"}},
+        RenumberListCase{"SameNumber", {L"0"}, L"0", L"0", {}, {L"0"}},
+        RenumberListCase{"TypedInLowerCase", {L"C"}, L"c", L"a", {}, {L"A"}},
+        RenumberListCase{
+            "OthersStayInTheirPlaces", {L"1", L"3", L"7"}, L"3", L"9", {}, {L"1", L"9", L"7"}},
+        RenumberListCase{"CurrentNotListed", {L"7"}, L"2", L"5", {}, {L"7"}},
+        RenumberListCase{
+            "StoreRefusedAfterTheExchange", {L"0"}, L"0", L"5", {{"memcmd_form3 V5", 2}}, {L"5"}}),
+    test::CaseName());
 
 // Both changes go to the axis last chosen, whatever the current-axis box shows now.
 class Quorvel1ChangeTest : public Quorvel1Test {
@@ -459,6 +515,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SetRtimCase{"ShownPositive", L" 20", {}, Stored("write_svmem 3 12 20"), {}},
         SetRtimCase{"Negative", L"-5", {}, Stored("write_svmem 3 12 -5"), {}},
+        SetRtimCase{"TypedInFullWidth",
+                    L"\x3000\xFF0D\xFF12\xFF10",  // ideographic space, then "-20"
+                    {},
+                    Stored("write_svmem 3 12 -20"),
+                    {}},
         SetRtimCase{"Largest", L"2147483647", {}, Stored("write_svmem 3 12 2147483647"), {}},
         SetRtimCase{"Smallest", L"-2147483648", {}, Stored("write_svmem 3 12 -2147483648"), {}},
         SetRtimCase{"WriteRefused",
@@ -494,16 +555,16 @@ TEST_F(Quorvel1ChangeTest, SetRtimRejectsWhatIsNotAWhole32BitNumber) {
 
 TEST_F(Quorvel1Test, ExitClosesTheBusAndBothWindows) {
   q.OnExit();
-  EXPECT_EQ(r.bus.calls, (Journal{"LoadQuorvel1", "close_zvnt_brk", "UnloadComSet",
-                                  "close_zvnt_brk", "UnloadQuorvel1", "close_zvnt_brk"}));
+  EXPECT_EQ(r.bus.calls,
+            (Journal{"LoadQuorvel1", "close_zvnt_brk", "UnloadComSet", "UnloadQuorvel1"}));
   EXPECT_EQ(r.host.comSetLife, Life::Gone);
   EXPECT_EQ(r.host.quorvel1Life, Life::Gone);
 }
 
 TEST_F(Quorvel1Test, ClosingTheAxisWindowClosesTheBusAndTheSetUpWindow) {
   r.host.UnloadQuorvel1();
-  EXPECT_EQ(r.bus.calls, (Journal{"LoadQuorvel1", "UnloadQuorvel1", "close_zvnt_brk",
-                                  "UnloadComSet", "close_zvnt_brk"}));
+  EXPECT_EQ(r.bus.calls,
+            (Journal{"LoadQuorvel1", "UnloadQuorvel1", "close_zvnt_brk", "UnloadComSet"}));
   EXPECT_EQ(r.host.comSetLife, Life::Gone);
   EXPECT_EQ(r.host.quorvel1Life, Life::Gone);
 }

@@ -98,8 +98,8 @@ TEST(PrepareMain, NoSettingsNoArgumentsGivesEnglishTexts) {
   PrepareMain(shared, {[](std::wstring_view, std::wstring_view) { return std::wstring(L"ERROR"); },
                        L"", FakeText});
   EXPECT_EQ(shared.LangId, kLangEnglish);
-  EXPECT_EQ(shared.UiText[215], L"id:4215");
-  EXPECT_EQ(shared.UiText[1], L"id:4001");
+  EXPECT_EQ(shared.UiText[ui_slot::kChange], L"id:4215");
+  EXPECT_EQ(shared.UiText[ui_slot::kBaudRate], L"id:4001");
   EXPECT_EQ(shared.FontNormal.points, 10);
 }
 
@@ -117,7 +117,7 @@ TEST(LoadUiTexts, FillsOnlyTheTwentySlotsFromTheLanguageBlock) {
     }
     EXPECT_EQ(filled, 20);
     EXPECT_TRUE(texts[3].empty());
-    EXPECT_EQ(texts[216], L"id:" + std::to_wstring(base + 216));
+    EXPECT_EQ(texts[ui_slot::kOnlyOneAxis], L"id:" + std::to_wstring(base + 216));
   }
 }
 
@@ -129,13 +129,15 @@ TEST(UiTextBase, PerLanguage) {
 
 TEST(MessageBoxes, TextsCaptionsAndStyle) {
   MainModule shared;
-  shared.UiText[108] = L"Abnormal comm.";
-  shared.UiText[165] = L"Failed in communication on current setting.";
-  shared.UiText[216] = L"Make sure that connected amplifier and/or motor is only one.";
+  shared.UiText[ui_slot::kAbnormalComm] = L"Abnormal comm.";
+  shared.UiText[ui_slot::kFailedInCommunication] = L"Failed in communication on current setting.";
+  shared.UiText[ui_slot::kOnlyOneAxis] =
+      L"Make sure that connected amplifier and/or motor is only one.";
   EXPECT_EQ(FaultBox(shared, L"#0213"), (MessageBoxSpec{L"(#0213)\n", L"Abnormal comm.", 48}));
   EXPECT_EQ(FailureBox(shared), (MessageBoxSpec{L"Failed in communication on current setting.",
                                                 L"Abnormal comm.", 48}));
-  EXPECT_EQ(SingleAxisNotice(shared), (MessageBoxSpec{shared.UiText[216], L"Quorvel", 48}));
+  EXPECT_EQ(SingleAxisNotice(shared),
+            (MessageBoxSpec{shared.UiText[ui_slot::kOnlyOneAxis], L"Quorvel", 48}));
 }
 
 TEST(FormatText, ReplacesNumberedArguments) {

@@ -3,6 +3,7 @@
 
 #include "bus/zvnt_library.h"
 #include "test_support.h"
+#include "ui_driver.h"
 
 namespace quorvel {
 namespace {
@@ -35,14 +36,8 @@ TEST(BusLibrary, BindsEveryExportOfTheLibraryBesideTheProgram) {
   std::array<int32_t, 17> table{};
   table.fill(-1);
   table[16] = 0;
-  int32_t result1 = 0;
-  for (int pass = 0; pass < 20000 && result1 != kZvntOk; ++pass) {
-    result1 = library.Api().init_zvnt_config("COM1", 20, 3, 0, 0, table.data());
-    if (result1 != kZvntOk) {
-      Sleep(1);
-    }
-  }
-  EXPECT_EQ(result1, kZvntOk);
+  EXPECT_TRUE(test::WaitFor(
+      [&] { return library.Api().init_zvnt_config("COM1", 20, 3, 0, 0, table.data()) == kZvntOk; }));
   EXPECT_EQ(library.Api().get_zvnt_state(), kZvntStateConnected);
   library.Api().close_zvnt_brk();
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/win32_text.h"
 #include "settings/ini_file_acc.h"
-#include "startup/win32_text.h"
 #include "test_support.h"
 
 namespace quorvel {

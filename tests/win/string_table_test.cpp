@@ -40,8 +40,8 @@ TEST_F(StringTableTest, EverySlotInAllThreeLanguages) {
 }
 
 TEST_F(StringTableTest, TheTrailingAndDoubleSpacesOfSlot211Survive) {
-  EXPECT_EQ(Text(4211).back(), L' ');
-  EXPECT_NE(Text(211).find(L"\x3002  "), std::wstring::npos);
+  EXPECT_EQ(Text(4000 + ui_slot::kAxisNumberCannotBeAssigned).back(), L' ');
+  EXPECT_NE(Text(ui_slot::kAxisNumberCannotBeAssigned).find(L"\x3002  "), std::wstring::npos);
 }
 
 TEST_F(StringTableTest, OwnNoticesExistInEveryLanguageWithTheirArguments) {

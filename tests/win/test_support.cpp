@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "startup/win32_text.h"
+#include "platform/win32_text.h"
 
 namespace quorvel::test {
 
@@ -61,6 +61,18 @@ std::string ReadBytes(const std::wstring& path) {
 
 bool FileExists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 }  // namespace quorvel::test

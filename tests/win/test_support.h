@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace quorvel::test {
 
@@ -31,5 +32,7 @@ class TempFolder {
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
+// The lines of a text, without their line ends (LF or CRLF).
+std::vector<std::string> Lines(const std::string& text);
 
 }  // namespace quorvel::test

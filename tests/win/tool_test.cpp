@@ -2,8 +2,10 @@
 // checked against what the library was asked to do.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <memory>
-#include <sstream>
 
 #include "test_support.h"
 #include "ui_driver.h"
@@ -40,11 +42,7 @@ class ToolTest : public ::testing::Test {
   // The library calls in order, without the set-up polling and without the result notes.
   std::vector<std::string> Calls() const {
     std::vector<std::string> calls;
-    std::istringstream log(test::ReadBytes(folder_.File(L"calls.log")));
-    for (std::string line; std::getline(log, line);) {
-      if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-      }
+    for (std::string line : test::Lines(test::ReadBytes(folder_.File(L"calls.log")))) {
       if (line.empty() || line[0] == '#' || line.rfind("_init_zvnt_config@24", 0) == 0 ||
           line.rfind("_get_zvnt_state@0", 0) == 0) {
         continue;
@@ -106,28 +104,17 @@ class ToolTest : public ::testing::Test {
 
   // The reset after a failure box runs once the box has gone.
   static bool WaitUntilShown(HWND control) {
-    for (int i = 0; i < 500 && !test::IsShown(control); ++i) {
-      Sleep(20);
-    }
-    return test::IsShown(control);
+    return test::WaitFor([control] { return test::IsShown(control); });
   }
 
   static bool WaitForText(HWND control, const std::wstring& expected) {
-    for (int i = 0; i < 500; ++i) {
-      if (Text(control) == expected) {
-        return true;
-      }
-      Sleep(20);
-    }
-    return false;
+    return test::WaitFor([&] { return Text(control) == expected; });
   }
 
   // The calls from the first one that starts with `from`, once there are `count` of them.
   std::vector<std::string> WaitForCalls(const std::string& from, size_t count) const {
     std::vector<std::string> calls;
-    for (int i = 0; i < 500 && (calls = CallsFrom(from)).size() < count; ++i) {
-      Sleep(20);
-    }
+    test::WaitFor([&] { return (calls = CallsFrom(from)).size() >= count; });
     return calls;
   }
 
@@ -144,13 +131,28 @@ class ToolTest : public ::testing::Test {
     return first;
   }
 
-  bool HasCall(const std::string& prefix) const {
+  size_t CountCalls(const std::string& prefix) const {
+    size_t count = 0;
     for (const std::string& call : Calls()) {
-      if (call.rfind(prefix, 0) == 0) {
-        return true;
-      }
+      count += call.rfind(prefix, 0) == 0 ? 1u : 0u;
     }
-    return false;
+    return count;
+  }
+
+  bool HasCall(const std::string& prefix) const { return CountCalls(prefix) > 0; }
+
+  // The control of the program's window thread that has the keyboard focus.
+  static HWND FocusOf(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+  }
+
+  // A click on the control itself, as the mouse gives it the focus.
+  static void ClickInto(HWND control) {
+    PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
   }
 
   test::TempFolder folder_;
@@ -204,6 +206,20 @@ TEST_F(ToolTest, FailedSearchShowsTheFailureBoxClosesTheBusAndResets) {
   EXPECT_EQ(run->WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
 }
 
+// A refused axes query leaves the table as the program started it: no axis, not sixteen.
+TEST_F(ToolTest, ARefusedAxesQueryReadsAsNoAxisAnswering) {
+  Install("refuse _get_axes@4\n");  // COM1: axis 0 answers, but the library will not say so
+  auto run = Start();
+  ASSERT_TRUE(PressSet(*run, 0));
+
+  const test::MessageBoxContent box = CloseMessageBox(*run);
+  EXPECT_EQ(box.text, kFailureText);
+  EXPECT_EQ(box.owner, comSet_);
+  EXPECT_TRUE(WaitUntilShown(Control(comSet_, kCmdOK)));
+  EXPECT_EQ(CallsFrom("_get_axes@4"),
+            (std::vector<std::string>{"_get_axes@4 -> 0", "_close_zvnt_brk@0 -> 1"}));
+}
+
 TEST_F(ToolTest, ARefusedQueryDuringTheSearchReportsOverTheSetUpWindowThenResets) {
   Install("refuse _memcmd_form1@24 axis 0\n");
   auto run = Start();
@@ -227,6 +243,23 @@ TEST_F(ToolTest, ARefusedQueryDuringTheSearchReportsOverTheSetUpWindowThenResets
                                            }));
 }
 
+// Closing the first box activates the set-up window again: the busy panel must stay until the
+// failure box has been closed too, or the window shows neither the panel nor the buttons.
+TEST_F(ToolTest, TheBusyPanelStaysUntilTheLastBoxOfTheSearchIsClosed) {
+  Install("refuse _memcmd_form1@24 axis 0\n");
+  auto run = Start();
+  ASSERT_TRUE(PressSet(*run, 0));
+  EXPECT_EQ(CloseMessageBox(*run).text, L"(#0301)\n");
+
+  HWND failure = run->WaitForMessageBox();
+  ASSERT_NE(failure, nullptr);
+  EXPECT_TRUE(test::IsShown(Control(comSet_, kFrame1)));
+  EXPECT_FALSE(test::IsShown(Control(comSet_, kCmdOK)));
+  test::PressOK(failure);
+  EXPECT_TRUE(WaitUntilShown(Control(comSet_, kCmdOK)));
+  EXPECT_FALSE(test::IsShown(Control(comSet_, kFrame1)));
+}
+
 TEST_F(ToolTest, ExitEscOrTheCloseBoxOfTheAxisWindowEndsTheProgram) {
   Install();
   const std::pair<const char*, void (*)(HWND)> ways[] = {
@@ -242,6 +275,26 @@ TEST_F(ToolTest, ExitEscOrTheCloseBoxOfTheAxisWindowEndsTheProgram) {
     EXPECT_EQ(run->WaitForExit(), 0u) << name;
     EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1") << name;
   }
+}
+
+TEST_F(ToolTest, EachConnectionIsClosedOnce) {
+  Install();
+  {
+    auto run = Start();
+    HWND axisWindow = Search(*run, 0);
+    ASSERT_NE(axisWindow, nullptr);
+    test::Click(Control(axisWindow, kCmdExit));
+    ASSERT_EQ(run->WaitForExit(), 0u);
+    EXPECT_EQ(CountCalls("_close_zvnt_brk@0"), 1u) << "Exit";
+  }
+  auto run = Start();
+  ASSERT_TRUE(PressSet(*run, 3));  // COM4: no bus
+  CloseMessageBox(*run);
+  ASSERT_TRUE(WaitUntilShown(Control(comSet_, kCmdCAN)));
+  test::Click(Control(comSet_, kCmdCAN));
+  ASSERT_EQ(run->WaitForExit(), 0u);
+  EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1");
+  EXPECT_EQ(CountCalls("_close_zvnt_brk@0"), 2u) << "Stop after a failed search";
 }
 
 TEST_F(ToolTest, EscOnTheSetUpWindowEndsTheProgram) {
@@ -276,6 +329,52 @@ TEST_F(ToolTest, ClosingTheSetUpWindowMidSearchEndsTheProgramPromptly) {
   EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1");
 }
 
+// A real click, through the system's input queue, on the port list that lies under the panel.
+TEST_F(ToolTest, ClicksOnTheBusyPanelDoNotReachThePortListBelow) {
+  Install("setup 20000 ms\n");
+  auto run = Start();
+  ASSERT_TRUE(PressSet(*run, 0));
+  ASSERT_TRUE(WaitUntilShown(Control(comSet_, kFrame1)));
+  // Away from the screen's centre, where the windows of tests running alongside open.
+  SetWindowPos(comSet_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  HWND port = Control(comSet_, kCmbPort);
+  EXPECT_FALSE(IsWindowEnabled(port)) << "the keyboard would reach it";
+  RECT box{};
+  GetWindowRect(port, &box);
+  SetCursorPos((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+  INPUT click[2] = {};
+  click[0].type = click[1].type = INPUT_MOUSE;
+  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+
+  EXPECT_FALSE(
+      test::WaitFor([port] { return SendMessageW(port, CB_GETDROPPEDSTATE, 0, 0) != 0; }, 1500));
+  EXPECT_TRUE(test::IsShown(Control(comSet_, kFrame1)));
+  PostMessageW(comSet_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run->WaitForExit(), 0u);
+}
+
+// The bar reaches its end at the search's time bound of 30 s; passes come every 10 to 16 ms, so a
+// bar that counted them would show well under a fifteenth after 2 s.
+TEST_F(ToolTest, TheProgressBarMovesWithTheTimeSpent) {
+  Install("setup 20000 ms\n");
+  auto run = Start();
+  ASSERT_TRUE(PressSet(*run, 0));
+  HWND bar = Control(comSet_, kProgressBar1);
+  ASSERT_TRUE(WaitUntilShown(bar));
+  const auto position = [bar] {
+    DWORD_PTR value = 0;
+    SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, test::kUiTimeoutMs, &value);
+    return static_cast<double>(value) / static_cast<double>(SendMessageW(bar, PBM_GETRANGE, 0, 0));
+  };
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_TRUE(test::WaitFor([&] { return position() >= 2.0 / 30; }, 8000));
+  EXPECT_LT(position(), static_cast<double>(GetTickCount64() - start + 1000) / 30000);
+  PostMessageW(comSet_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run->WaitForExit(), 0u);
+}
+
 TEST_F(ToolTest, RenumberingTheSingleAxisSticksAcrossARestart) {
   Install();  // COM1: axis 0 alone
   {
@@ -299,6 +398,24 @@ TEST_F(ToolTest, RenumberingTheSingleAxisSticksAcrossARestart) {
   EXPECT_EQ(ComboEntries(Control(axisWindow, kComboCAxis)), (std::vector<std::wstring>{L"5"}));
   EXPECT_EQ(Text(Control(axisWindow, kComboBaud)), L"9600 bps");
   EXPECT_EQ(Text(Control(axisWindow, kTextRtim)), L" 255");
+}
+
+TEST_F(ToolTest, AfterRenumberingTheListedAxisAnswersUnderItsNewNumber) {
+  Install();  // COM1: axis 0 alone
+  auto run = Start();
+  HWND axisWindow = Search(*run, 0);
+  ASSERT_NE(axisWindow, nullptr);
+  test::SetText(Control(axisWindow, kComboNAxis), L"5");
+  test::Click(Control(axisWindow, kSetAxis));
+  ASSERT_EQ(WaitForCalls("_cmd_unform@20", 7).size(), 7u);
+  EXPECT_EQ(ComboEntries(Control(axisWindow, kComboCAxis)), (std::vector<std::wstring>{L"5"}));
+
+  test::PickComboEntry(Control(axisWindow, kComboCAxis), 0);
+  EXPECT_EQ(WaitForCalls("_memcmd_form1@24 \"Q1\" 5", 3),
+            (std::vector<std::string>{"_memcmd_form1@24 \"Q1\" 5 0 0 -> 1",
+                                      "_read_svmem@12 5 9 -> 1", "_read_svmem@12 5 12 -> 1"}));
+  EXPECT_TRUE(run->NoMessageBox());
+  EXPECT_EQ(Text(Control(axisWindow, kComboCAxis)), L"5");
 }
 
 TEST_F(ToolTest, BaudRateAndResponseDelayAreWrittenStoredAndReadBack) {
@@ -329,6 +446,27 @@ TEST_F(ToolTest, BaudRateAndResponseDelayAreWrittenStoredAndReadBack) {
   EXPECT_EQ(Text(Control(axisWindow, kTextRtim)), L" 20");
 }
 
+// What a Japanese or Chinese input method types: full-width digits and the ideographic space.
+TEST_F(ToolTest, FullWidthInputIsSentInItsAsciiForm) {
+  Install();
+  auto run = Start();
+  HWND axisWindow = Search(*run, 0);
+  ASSERT_NE(axisWindow, nullptr);
+  test::SetText(Control(axisWindow, kTextRtim), L"\x3000\xFF12\xFF10");
+  test::Click(Control(axisWindow, kSetRtim));
+  EXPECT_EQ(WaitForCalls("_write_svmem@12", 5),
+            Then({"_write_svmem@12 0 12 20 -> 1"}, StoreAndReadBack(0)));
+
+  test::SetText(Control(axisWindow, kComboNAxis), L"\xFF15");
+  test::Click(Control(axisWindow, kSetAxis));
+  EXPECT_EQ(WaitForCalls("_cmd_unform@20", 7),
+            Then({"_cmd_unform@20 0 1 \"xs500000000\" -> 1", "_exchg_2axes@8 0 5 -> 1",
+                  "_memcmd_form3@24 \"V5\" 5 0 0 -> 1"},
+                 StoreAndReadBack(5)));
+  EXPECT_TRUE(WaitForText(Control(axisWindow, kComboCAxis), L"5"));
+  EXPECT_TRUE(run->NoMessageBox());
+}
+
 TEST_F(ToolTest, ARefusedWriteShowsItsFaultCodeOverTheAxisWindow) {
   Install("refuse _write_svmem@12\n");
   auto run = Start();
@@ -342,6 +480,40 @@ TEST_F(ToolTest, ARefusedWriteShowsItsFaultCodeOverTheAxisWindow) {
   EXPECT_TRUE(box.ownerDisabled);
   const std::vector<std::string> calls = CallsFrom("_write_svmem@12");
   EXPECT_EQ(calls, (std::vector<std::string>{"_write_svmem@12 0 9 4 -> 0"}));
+}
+
+// After a box the keys work where the user left off: Enter in TextRtim sends the delay again.
+TEST_F(ToolTest, TheFocusComesBackToItsControlAfterABox) {
+  Install("refuse _write_svmem@12\n");
+  auto run = Start();
+  HWND axisWindow = Search(*run, 0);
+  ASSERT_NE(axisWindow, nullptr);
+  HWND rtim = Control(axisWindow, kTextRtim);
+  ClickInto(rtim);
+  ASSERT_TRUE(test::WaitFor([&] { return FocusOf(axisWindow) == rtim; }));
+  test::SetText(rtim, L"20");
+
+  for (int press = 1; press <= 2; ++press) {
+    test::PressKey(rtim, VK_RETURN);
+    EXPECT_EQ(CloseMessageBox(*run).text, L"(#0222)\n") << "Enter " << press;
+    EXPECT_TRUE(test::WaitFor([&] { return FocusOf(axisWindow) == rtim; })) << "Enter " << press;
+  }
+  EXPECT_EQ(CountCalls("_write_svmem@12 0 12 20"), 2u);
+
+  HWND setBaud = Control(axisWindow, kSetBaud);
+  ClickInto(setBaud);
+  EXPECT_EQ(CloseMessageBox(*run).text, L"(#0213)\n");
+  EXPECT_TRUE(test::WaitFor([&] { return FocusOf(axisWindow) == setBaud; }));
+}
+
+TEST_F(ToolTest, AfterTheFailureBoxThePortListHasTheFocus) {
+  Install();
+  auto run = Start();
+  ASSERT_TRUE(PressSet(*run, 2));  // COM3: connected, but no axis answers
+  CloseMessageBox(*run);
+  ASSERT_TRUE(WaitUntilShown(Control(comSet_, kCmdOK)));
+  EXPECT_TRUE(test::WaitFor([&] { return FocusOf(comSet_) == Control(comSet_, kCmbPort); }))
+      << "focus on " << FocusOf(comSet_) << ", id " << GetDlgCtrlID(FocusOf(comSet_));
 }
 
 TEST_F(ToolTest, AResponseDelayThatIsNotANumberSendsNothing) {

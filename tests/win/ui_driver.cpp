@@ -4,8 +4,6 @@ namespace quorvel::test {
 
 namespace {
 
-constexpr DWORD kPollMs = 20;
-
 struct FindContext {
   DWORD processId;
   const wchar_t* className;
@@ -36,20 +34,6 @@ HWND FindProgramWindow(DWORD processId, const wchar_t* className, bool requireVi
   FindContext context{processId, className, requireVisible, nullptr};
   EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&context));
   return context.found;
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, DWORD timeoutMs) {
-  const ULONGLONG end = GetTickCount64() + timeoutMs;
-  for (;;) {
-    if (condition()) {
-      return true;
-    }
-    if (GetTickCount64() >= end) {
-      return false;
-    }
-    Sleep(kPollMs);
-  }
 }
 
 struct ChildContext {

@@ -9,6 +9,22 @@
 namespace quorvel::test {
 
 inline constexpr DWORD kUiTimeoutMs = 15000;
+inline constexpr DWORD kUiPollMs = 20;
+
+// Polls `condition` until it holds (true) or the time-out has passed (false).
+template <typename Condition>
+bool WaitFor(Condition condition, DWORD timeoutMs = kUiTimeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  for (;;) {
+    if (condition()) {
+      return true;
+    }
+    if (GetTickCount64() >= end) {
+      return false;
+    }
+    Sleep(kUiPollMs);
+  }
+}
 
 class ProgramRun {
  public:

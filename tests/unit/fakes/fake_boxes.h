@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -24,9 +25,14 @@ class FakeBoxes final : public MessageBoxService {
   void Show(const MessageBoxSpec& box) override {
     shown.push_back(box);
     journal_.push_back("box " + Narrow(box.caption));
+    if (whileShown) {
+      whileShown();
+    }
   }
 
   std::vector<MessageBoxSpec> shown;
+  // Runs while a box is open, as a window's handlers can.
+  std::function<void()> whileShown;
 
  private:
   Journal& journal_;

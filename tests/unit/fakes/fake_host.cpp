@@ -2,14 +2,17 @@
 
 namespace quorvel::test {
 
-Quorvel1& FakeHost::LoadQuorvel1() {
+Quorvel1* FakeHost::LoadQuorvel1() {
   if (!quorvel1) {
     journal_.push_back("LoadQuorvel1");
+    if (failLoad) {
+      return nullptr;
+    }
     quorvel1 = std::make_unique<Quorvel1>(shared_, api_, bus_, boxes_, quorvel1View, *this);
     quorvel1Life = Life::Open;
     quorvel1->OnLoad();
   }
-  return *quorvel1;
+  return quorvel1.get();
 }
 
 void FakeHost::UnloadComSet() {

@@ -25,13 +25,15 @@ class FakeHost final : public WindowHost {
     comSetLife = Life::Open;
   }
 
-  Quorvel1& LoadQuorvel1() override;
+  Quorvel1* LoadQuorvel1() override;
   bool Quorvel1Loaded() const override { return quorvel1Life == Life::Open; }
   void ShowQuorvel1() override { journal_.push_back("ShowQuorvel1"); }
   void HideComSet() override { journal_.push_back("HideComSet"); }
   void UnloadComSet() override;
   void UnloadQuorvel1() override;
 
+  // The axis window cannot be created, as when the system is out of window handles.
+  bool failLoad = false;
   FakeQuorvel1View quorvel1View;
   std::unique_ptr<Quorvel1> quorvel1;
   Life comSetLife = Life::NotLoaded;

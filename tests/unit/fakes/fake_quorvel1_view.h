@@ -22,6 +22,10 @@ class FakeQuorvel1View final : public Quorvel1View {
     cAxisText.clear();
   }
   void AddCAxisEntry(const std::wstring& text) override { cAxisEntries.push_back(text); }
+  std::vector<std::wstring> CAxisEntries() const override { return cAxisEntries; }
+  void ReplaceCAxisEntry(int index, const std::wstring& text) override {
+    cAxisEntries.at(static_cast<size_t>(index)) = text;
+  }
   void SelectCAxisEntry(int index) override { cAxisText = Entry(cAxisEntries, index); }
   std::wstring CAxisText() const override { return cAxisText; }
   void SetCAxisText(const std::wstring& text) override { cAxisText = text; }

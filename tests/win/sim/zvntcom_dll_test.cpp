@@ -3,39 +3,36 @@
 #include <algorithm>
 #include <memory>
 
-#include "zvntcom_library.h"
+#include "bus/zvnt_library.h"
+#include "win/test_support.h"
 
-namespace zvntsim::testing {
+namespace quorvel {
 namespace {
 
-using quorvel::ZvntApi;
-
+// The built stand-in in a folder of the test's own, loaded through the program's own binding.
 class StandInDll : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::copy_file(programFolder() / quorvel::kZvntLibraryName,
-                               folder_.path() / quorvel::kZvntLibraryName);
-  }
+  void SetUp() override { folder_.CopyFromBuild(kZvntLibraryFileName); }
 
-  void configure(const std::string& text) { writeTextFile(folder_.path() / "zvntsim.cfg", text); }
+  void configure(const std::string& text) { test::WriteBytes(file(L"zvntsim.cfg"), text); }
   const ZvntApi& load() {
-    library_ = std::make_unique<LoadedLibrary>(folder_.path() / quorvel::kZvntLibraryName);
-    EXPECT_TRUE(library_->loaded());
-    return library_->api();
+    library_ = std::make_unique<ZvntLibrary>();
+    EXPECT_EQ(library_->Load(folder_.Path()).status, ZvntLoadStatus::Loaded);
+    return library_->Api();
   }
   void unload() { library_.reset(); }
-  std::filesystem::path file(const char* name) const { return folder_.path() / name; }
+  std::wstring file(const wchar_t* name) const { return folder_.File(name); }
 
   // The program's search: reopen, poll the set-up, then the axes of a connected bus.
   static int32_t search(const ZvntApi& api, const char* port, int16_t* axes) {
     int32_t searchTable[17] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0};
     api.reopen_zvnt();
     for (;;) {
-      if (api.init_zvnt_config(port, 20, 3, 0, 0, searchTable) == quorvel::kZvntOk) break;
-      if (api.get_zvnt_state() == quorvel::kZvntStateNoConnection) break;
+      if (api.init_zvnt_config(port, 20, 3, 0, 0, searchTable) == kZvntOk) break;
+      if (api.get_zvnt_state() == kZvntStateNoConnection) break;
     }
     const int32_t state = api.get_zvnt_state();
-    if (state == quorvel::kZvntStateConnected) api.get_axes(axes);
+    if (state == kZvntStateConnected) api.get_axes(axes);
     return state;
   }
 
@@ -53,8 +50,8 @@ class StandInDll : public ::testing::Test {
   }
 
  private:
-  TempFolder folder_;
-  std::unique_ptr<LoadedLibrary> library_;
+  test::TempFolder folder_;
+  std::unique_ptr<ZvntLibrary> library_;
 };
 
 TEST_F(StandInDll, ExportsEveryFunctionTheProgramBinds) {
@@ -68,21 +65,21 @@ TEST_F(StandInDll, RunsTheProgramsSessionOnCom1) {
   configure("setup 3 passes\nlog zvntsim.log\n");
   const ZvntApi& api = load();
   int16_t axes[17] = {};
-  ASSERT_EQ(search(api, "COM1", axes), quorvel::kZvntStateConnected);
+  ASSERT_EQ(search(api, "COM1", axes), kZvntStateConnected);
   EXPECT_EQ(axes[0], 0);
-  EXPECT_TRUE(std::all_of(axes + 1, axes + 16, [](int16_t a) { return a == quorvel::kNoAxis; }));
+  EXPECT_TRUE(std::all_of(axes + 1, axes + 16, [](int16_t a) { return a == kNoAxis; }));
 
   uint8_t buffer[5] = {};
   int32_t status = 0;
   EXPECT_EQ(api.memcmd_form1("Q1", 0, 0, 0, buffer, &status), 1);
-  EXPECT_EQ(read(api, 0, quorvel::kAddressBaudCode), 4);
-  EXPECT_EQ(read(api, 0, quorvel::kAddressResponseDelay), 255);
+  EXPECT_EQ(read(api, 0, kAddressBaudCode), 4);
+  EXPECT_EQ(read(api, 0, kAddressResponseDelay), 255);
 
   int32_t code = 19;
-  EXPECT_EQ(api.write_svmem(0, quorvel::kAddressBaudCode, &code), 1);
+  EXPECT_EQ(api.write_svmem(0, kAddressBaudCode, &code), 1);
   EXPECT_EQ(store(api, 0), 1);
   EXPECT_EQ(api.load_param(0), 1);
-  EXPECT_EQ(read(api, 0, quorvel::kAddressBaudCode), 19);
+  EXPECT_EQ(read(api, 0, kAddressBaudCode), 19);
 
   int32_t out1 = 0;
   int32_t out2 = 0;
@@ -91,15 +88,15 @@ TEST_F(StandInDll, RunsTheProgramsSessionOnCom1) {
   store(api, 5);
   EXPECT_EQ(store(api, 5), 1);
   EXPECT_EQ(api.load_param(5), 1);
-  EXPECT_EQ(read(api, 5, quorvel::kAddressBaudCode), 19);
-  EXPECT_EQ(read(api, 5, quorvel::kAddressResponseDelay), 255);
+  EXPECT_EQ(read(api, 5, kAddressBaudCode), 19);
+  EXPECT_EQ(read(api, 5, kAddressResponseDelay), 255);
   EXPECT_EQ(api.memcmd_form1("Q1", 0, 0, 0, buffer, &status), 0);
   EXPECT_EQ(api.read_svmem(5, 9, nullptr), 0);
   api.close_zvnt_brk();
   api.close_zvnt_brk();
   unload();
 
-  const auto lines = textLines(readTextFile(file("zvntsim.log")));
+  const auto lines = test::Lines(test::ReadBytes(file(L"zvntsim.log")));
   for (const char* expected :
        {"_init_zvnt_config@24 \"COM1\" 20 3 0 0 -> 1", "_write_svmem@12 0 9 19 -> 1",
         "_cmd_unform@20 0 1 \"xs500000000\" -> 1", "_exchg_2axes@8 0 5 -> 1",
@@ -114,33 +111,33 @@ TEST_F(StandInDll, StoredValuesSurviveUnloadingTheLibrary) {
   {
     const ZvntApi& api = load();
     int16_t axes[17] = {};
-    ASSERT_EQ(search(api, "COM1", axes), quorvel::kZvntStateConnected);
+    ASSERT_EQ(search(api, "COM1", axes), kZvntStateConnected);
     int32_t delay = -20;
-    ASSERT_EQ(api.write_svmem(0, quorvel::kAddressResponseDelay, &delay), 1);
+    ASSERT_EQ(api.write_svmem(0, kAddressResponseDelay, &delay), 1);
     ASSERT_EQ(store(api, 0), 1);
     int32_t unstored = 18;
-    ASSERT_EQ(api.write_svmem(0, quorvel::kAddressBaudCode, &unstored), 1);
+    ASSERT_EQ(api.write_svmem(0, kAddressBaudCode, &unstored), 1);
     unload();
   }
-  EXPECT_TRUE(std::filesystem::exists(file("zvntsim.state")));
-  EXPECT_FALSE(std::filesystem::exists(file("zvntsim.state.tmp")));
+  EXPECT_TRUE(test::FileExists(file(L"zvntsim.state")));
+  EXPECT_FALSE(test::FileExists(file(L"zvntsim.state.tmp")));
 
   const ZvntApi& api = load();
   int16_t axes[17] = {};
-  ASSERT_EQ(search(api, "COM1", axes), quorvel::kZvntStateConnected);
-  EXPECT_EQ(read(api, 0, quorvel::kAddressResponseDelay), -20);
-  EXPECT_EQ(read(api, 0, quorvel::kAddressBaudCode), 4);
+  ASSERT_EQ(search(api, "COM1", axes), kZvntStateConnected);
+  EXPECT_EQ(read(api, 0, kAddressResponseDelay), -20);
+  EXPECT_EQ(read(api, 0, kAddressBaudCode), 4);
 }
 
 TEST_F(StandInDll, WithoutAConfigFileTheBuiltInBusAnswers) {
   const ZvntApi& api = load();
   int16_t axes[17] = {};
-  ASSERT_EQ(search(api, "COM2", axes), quorvel::kZvntStateConnected);
+  ASSERT_EQ(search(api, "COM2", axes), kZvntStateConnected);
   EXPECT_EQ(axes[3], 0);
   EXPECT_EQ(axes[10], 0);
-  EXPECT_EQ(axes[0], quorvel::kNoAxis);
-  EXPECT_FALSE(std::filesystem::exists(file("zvntsim.log")));
+  EXPECT_EQ(axes[0], kNoAxis);
+  EXPECT_FALSE(test::FileExists(file(L"zvntsim.log")));
 }
 
 }  // namespace
-}  // namespace zvntsim::testing
+}  // namespace quorvel

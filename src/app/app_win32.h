@@ -46,7 +46,7 @@ class App final : public WindowHost {
   // Opens the set-up window and runs until both windows are gone; returns the exit code.
   int Run();
 
-  Quorvel1& LoadQuorvel1() override;
+  Quorvel1* LoadQuorvel1() override;
   bool Quorvel1Loaded() const override;
   void ShowQuorvel1() override;
   void HideComSet() override;

@@ -1,14 +1,14 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "app/app_win32.h"
 #include "bus/zvnt_library.h"
+#include "platform/win32_text.h"
 #include "settings/ini_file_acc.h"
 #include "startup/main_module.h"
 #include "platform/late_bound_win32.h"
 #include "startup/message_boxes.h"
 #include "startup/start_failure.h"
-#include "startup/win32_text.h"
-#include "windows/app_win32.h"
 
 namespace quorvel {
 namespace {

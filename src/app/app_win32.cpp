@@ -1,4 +1,4 @@
-#include "windows/app_win32.h"
+#include "app/app_win32.h"
 
 #include "windows/com_set_win32.h"
 #include "windows/control_ids.h"
@@ -53,8 +53,8 @@ App::~App() = default;
 
 HWND App::VisibleWindow(void* self) {
   auto* app = static_cast<App*>(self);
-  for (Win32Window* window : {static_cast<Win32Window*>(app->quorvel1_.get()),
-                              static_cast<Win32Window*>(app->comSet_.get())}) {
+  for (BaseWindow* window : {static_cast<BaseWindow*>(app->quorvel1_.get()),
+                             static_cast<BaseWindow*>(app->comSet_.get())}) {
     if (window != nullptr && window->Alive() && IsWindowVisible(window->Hwnd())) {
       return window->Hwnd();
     }
@@ -78,13 +78,16 @@ int App::Run() {
   return static_cast<int>(message.wParam);
 }
 
-Quorvel1& App::LoadQuorvel1() {
+Quorvel1* App::LoadQuorvel1() {
   if (!quorvel1_) {
     quorvel1_ = std::make_unique<Quorvel1Window>(shared_, api_, bus_, boxes_, *this,
                                                  [this] { WindowGone(); });
-    quorvel1_->Create();
+    if (!quorvel1_->Create()) {
+      quorvel1_.reset();
+      return nullptr;
+    }
   }
-  return quorvel1_->Logic();
+  return &quorvel1_->Logic();
 }
 
 bool App::Quorvel1Loaded() const { return quorvel1_ && quorvel1_->Alive(); }

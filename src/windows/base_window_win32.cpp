@@ -1,0 +1,221 @@
+#include "windows/base_window_win32.h"
+
+#include <commctrl.h>
+
+#include "resources/resource_ids.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
+
+bool IsGroupBox(const ControlSpec& spec) {
+  return wcscmp(spec.className, WC_BUTTONW) == 0 && (spec.style & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+}  // namespace
+
+bool RegisterClassOnce(const wchar_t* className, WNDPROC procedure, HBRUSH background,
+                       bool withIcon) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW windowClass{};
+  if (GetClassInfoExW(instance, className, &windowClass)) {
+    return true;
+  }
+  windowClass = {};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance;
+  if (withIcon) {
+    windowClass.hIcon = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUORVEL), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUORVEL),
+                                                        IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), 0));
+  }
+  windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+  windowClass.hbrBackground = background;
+  windowClass.lpszClassName = className;
+  return RegisterClassExW(&windowClass) != 0;
+}
+
+BaseWindow::~BaseWindow() {
+  if (hwnd_ != nullptr) {
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
+}
+
+bool BaseWindow::CreateTopLevel(const wchar_t* className, HBRUSH background, int clientWidthTwips,
+                                int clientHeightTwips) {
+  if (!RegisterClassOnce(className, Procedure, background, true)) {
+    return false;
+  }
+  dpi_ = ScreenDpi();
+  const SIZE size =
+      WindowSizeForClient(clientWidthTwips, clientHeightTwips, kStyle, kExStyle, dpi_);
+  return CreateWindowExW(kExStyle, className, L"", kStyle, 0, 0, size.cx, size.cy, nullptr, nullptr,
+                         GetModuleHandleW(nullptr), this) != nullptr;
+}
+
+HWND BaseWindow::Control(int id) const {
+  for (size_t i = 0; i < handles_.size(); ++i) {
+    if (controls_[i].id == id) {
+      return handles_[i];
+    }
+  }
+  return nullptr;
+}
+
+void BaseWindow::CreateControls() {
+  dpi_ = DpiOf(hwnd_);
+  handles_.clear();
+  for (const ControlSpec& spec : controls_) {
+    HWND parent = spec.parentId == 0 ? hwnd_ : Control(spec.parentId);
+    handles_.push_back(
+        CreateChild(parent, spec.className, spec.text, spec.style, spec.exStyle, spec.id));
+  }
+  // A frame lies below the controls it holds, or it would hide them.
+  for (size_t i = 0; i < handles_.size(); ++i) {
+    if (IsGroupBox(controls_[i])) {
+      PutBelowSiblings(handles_[i]);
+    }
+  }
+  Layout();
+}
+
+void BaseWindow::Layout() {
+  for (size_t i = 0; i < handles_.size(); ++i) {
+    const ControlSpec& spec = controls_[i];
+    PlaceTwips(handles_[i], spec.left, spec.top, spec.width, spec.height, dpi_);
+  }
+}
+
+void BaseWindow::UseFonts(const FontSpec& normal, const FontSpec& bold) {
+  normalSpec_ = normal;
+  boldSpec_ = bold;
+  CreateFonts();
+}
+
+void BaseWindow::CreateFonts() {
+  normal_.Create(normalSpec_, dpi_);
+  bold_.Create(boldSpec_, dpi_);
+  own_.Create(L"MS Sans Serif", 975, kCharsetDefault, false, dpi_);
+  for (size_t i = 0; i < handles_.size(); ++i) {
+    switch (controls_[i].font) {
+      case FontRole::Normal:
+        SetFont(handles_[i], normal_);
+        break;
+      case FontRole::Bold:
+        SetFont(handles_[i], bold_);
+        break;
+      case FontRole::Own:
+        SetFont(handles_[i], own_);
+        break;
+      case FontRole::Fitted:
+      case FontRole::None:
+        break;
+    }
+  }
+  RefitLabels();
+}
+
+void BaseWindow::RefitLabels() {
+  size_t fitted = 0;
+  for (size_t i = 0; i < handles_.size(); ++i) {
+    if (controls_[i].font == FontRole::Fitted) {
+      if (fitted == fitted_.size()) {
+        fitted_.push_back(std::make_unique<Font>());
+      }
+      FitLabelFont(handles_[i], normalSpec_, dpi_, *fitted_[fitted++]);
+    }
+  }
+}
+
+// A message box takes the focus along when it opens; without this, the window would get it back
+// on the frame, where Enter and Space do nothing until the user clicks a control.
+void BaseWindow::RememberFocus() {
+  HWND focus = GetFocus();
+  if (focus != nullptr && IsChild(hwnd_, focus)) {
+    focus_ = focus;
+  }
+}
+
+void BaseWindow::RestoreFocus() {
+  HWND target = focus_;
+  if (target == nullptr || !IsWindow(target) || !IsChild(hwnd_, target) ||
+      !IsWindowVisible(target) || !IsWindowEnabled(target)) {
+    target = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+  }
+  SetFocus(target != nullptr ? target : hwnd_);
+}
+
+void BaseWindow::MoveToSuggestedRect(LPARAM lParam) {
+  const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+  SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+               suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT BaseWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      CreateControls();
+      return 0;
+    case WM_DPICHANGED:
+      dpi_ = LOWORD(wParam);
+      CreateFonts();
+      Layout();
+      MoveToSuggestedRect(lParam);
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        RememberFocus();
+      } else {
+        if (HIWORD(wParam) == 0) {
+          RestoreFocus();
+        }
+        OnActivated();
+      }
+      return 0;
+    case WM_DESTROY:
+      OnUnload();
+      if (onDestroyed_) {
+        onDestroyed_();
+      }
+      return 0;
+    default:
+      return HandleMessage(message, wParam, lParam);
+  }
+}
+
+LRESULT CALLBACK BaseWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam,
+                                       LPARAM lParam) noexcept {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    auto* self = static_cast<BaseWindow*>(create->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<BaseWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr) {
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  if (message == WM_DESTROY) {
+    self->destroying_ = true;
+  }
+  LRESULT result = 0;
+  try {
+    result = self->Dispatch(message, wParam, lParam);
+  } catch (...) {
+    result = DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    self->hwnd_ = nullptr;
+  }
+  return result;
+}
+
+}  // namespace quorvel

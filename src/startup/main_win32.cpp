@@ -1,8 +1,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "bus/zvnt_call_guard.h"
 #include "bus/zvnt_library.h"
 #include "settings/ini_file_acc.h"
+#include "startup/last_chance_win32.h"
 #include "startup/main_module.h"
 #include "startup/message_boxes.h"
 #include "startup/win32_text.h"
@@ -73,7 +75,9 @@ int Main() {
     ShowStartFailure(shared, load);
     return 2;
   }
-  App app(shared, library.Api());
+  ZvntCallGuard guard(library.Api());
+  const LastChanceHandler lastChance(shared, guard);
+  App app(shared, guard.Api());
   return app.Run();
 }
 

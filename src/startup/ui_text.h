@@ -18,6 +18,7 @@ enum class ExtraText {
   CurrentAxisInvalid,    // %1 = the text as typed
   NewAxisInvalid,        // %1 = the text as typed
   ResponseDelayInvalid,  // %1 = the text as typed
+  LibraryFailed,         // %1 = the export that was running, %2 = the exception code
   Count
 };
 inline constexpr int kExtraTextFirstId = 300;

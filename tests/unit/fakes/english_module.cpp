@@ -17,6 +17,7 @@ MainModule EnglishModule() {
       L"\"%1\" is not a current axis number.",
       L"\"%1\" is not an axis number.",
       L"\"%1\" is not a response delay time.",
+      L"%1 failed (%2).",
   };
   return shared;
 }

@@ -57,10 +57,10 @@ Instance& instance() {
   return theInstance;
 }
 
-// A real access violation, as a broken library makes one: a write through a pointer that the
-// compiler cannot prove is null, so it stays a plain store.
+// A real access violation, as a broken library makes one: a store through a null pointer that
+// the compiler may neither drop nor turn into a trap of another kind.
 [[gnu::noinline]] void writeThroughNull() {
-  int* volatile target = nullptr;
+  volatile int* volatile target = nullptr;
   *target = 0;
 }
 

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/case_name.h"
@@ -81,18 +84,27 @@ class Session {
   }
 
   test::ProgramRun& Run() { return *run_; }
+  HWND ComSet() const { return comSet_; }
   const test::ProgramFolder& Folder() const { return folder_; }
   HWND AxisWindow() const { return axisWindow_; }
 
   // Set on the port; the boxes the search ends in, in order; then the reset.
   Calls FailedSearch(int port, const Boxes& boxes) {
     const size_t mark = folder_.Calls().size();
+    StartSearch(port);
+    EndFailedSearch(boxes);
+    return CallsSince(mark);
+  }
+
+  void StartSearch(int port) {
     comSet_ = test::PressSet(*run_, port);
     EXPECT_NE(comSet_, nullptr);
-    CloseBoxes(boxes);
+  }
+
+  void EndFailedSearch(const Boxes& boxes, DWORD timeoutMs = test::kUiTimeoutMs) {
+    CloseBoxes(boxes, timeoutMs);
     EXPECT_TRUE(test::WaitUntilShown(Control(comSet_, kCmdOK))) << "the reset";
     EXPECT_TRUE(run_->NoMessageBox());
-    return CallsSince(mark);
   }
 
   // Set on the port, and the axis window opens without a box.
@@ -133,6 +145,11 @@ class Session {
     return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(mark, lines.size())), lines.end()};
   }
 
+  Calls CallsSince(size_t mark) const {
+    const Calls calls = folder_.Calls();
+    return {calls.begin() + static_cast<std::ptrdiff_t>(std::min(mark, calls.size())), calls.end()};
+  }
+
  private:
   // Sent, not posted, so that it runs before the next sent message: once a sent message behind
   // it is answered, the handler has returned or is showing a box.
@@ -145,9 +162,9 @@ class Session {
     return CallsSince(mark);
   }
 
-  void CloseBoxes(const Boxes& boxes) {
+  void CloseBoxes(const Boxes& boxes, DWORD timeoutMs = test::kUiTimeoutMs) {
     for (const std::wstring& expected : boxes) {
-      const test::MessageBoxContent box = test::CloseMessageBox(*run_);
+      const test::MessageBoxContent box = test::CloseMessageBox(*run_, timeoutMs);
       EXPECT_EQ(box.text, expected);
     }
   }
@@ -156,11 +173,6 @@ class Session {
   static void Settle(HWND window) {
     DWORD_PTR result = 0;
     SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, test::kUiTimeoutMs, &result);
-  }
-
-  Calls CallsSince(size_t mark) const {
-    const Calls calls = folder_.Calls();
-    return {calls.begin() + static_cast<std::ptrdiff_t>(std::min(mark, calls.size())), calls.end()};
   }
 
   test::ProgramFolder folder_;
@@ -396,6 +408,274 @@ INSTANTIATE_TEST_SUITE_P(
                           [](Session& s) {
                             RenumberThreeTimes(s, {}, {"2", "-1", "2147483647"});
                           }}),
+    test::CaseName{});
+
+// Set-ups that never end the way the program waits for: the search gives up at its time bound
+// (30 s, the program's own; it has no shorter one for tests) with the failure box, and sends
+// nothing but the close after it. The runs wait side by side.
+TEST(SetUpThatNeverEnds, EndsAtTheSearchBoundWithTheFailureBox) {
+  struct Case {
+    const char* name;
+    const char* config;
+    int port;
+  };
+  // COM4 has no bus: its set-up ends with state 2, which the library does not report.
+  const Case cases[] = {
+      {"state 3 forever", "result _get_zvnt_state@0 3\n", kCom4},
+      {"state -1", "result _get_zvnt_state@0 -1\n", kCom4},
+      {"state 99", "result _get_zvnt_state@0 99\n", kCom4},
+      {"set-up answers 2, never 1", "result _init_zvnt_config@24 2\n", kCom1},
+  };
+  std::vector<std::unique_ptr<Session>> sessions;
+  for (const Case& c : cases) {
+    sessions.push_back(std::make_unique<Session>(c.config));
+  }
+  const ULONGLONG start = GetTickCount64();
+  for (size_t i = 0; i < sessions.size(); ++i) {
+    sessions[i]->StartSearch(cases[i].port);
+  }
+  for (size_t i = 0; i < sessions.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    sessions[i]->EndFailedSearch({kFailure}, 90000);
+    std::printf("[ figure   ] %s: failure box after %.1f s\n", cases[i].name,
+                static_cast<double>(GetTickCount64() - start) / 1000.0);
+    EXPECT_EQ(sessions[i]->CallsSince(0), (Calls{"_reopen_zvnt@0 -> 1", "_close_zvnt_brk@0 -> 1"}));
+  }
+}
+
+// _get_axes@4 fills entries other than 0 and -1, or only some of them. The search counts an
+// axis only where its entry is 0; the set-up window lists every entry that is not -1, reading
+// an entry the library left alone as the 0 the table started with. Renumbering stays guarded
+// by the number of listed axes.
+struct AxesTableCase {
+  const char* name;
+  const char* config;
+  int port;
+  std::vector<std::wstring> listed;  // empty: the search fails
+};
+
+class StrangeAxesTable : public ::testing::TestWithParam<AxesTableCase> {};
+
+TEST_P(StrangeAxesTable, IsListedAsItComesAndRenumberingStaysGuarded) {
+  const AxesTableCase& c = GetParam();
+  Session session(c.config);
+  if (c.listed.empty()) {
+    EXPECT_EQ(session.FailedSearch(c.port, {kFailure}),
+              (Calls{"_reopen_zvnt@0 -> 1", "_get_axes@4 -> 1", "_close_zvnt_brk@0 -> 1"}));
+  } else {
+    const Calls calls = session.GoodSearch(c.port);
+    ASSERT_NE(session.AxisWindow(), nullptr);
+    EXPECT_EQ(session.AxisEntries(), c.listed);
+    EXPECT_EQ(session.ControlText(kComboCAxis), c.listed.front());
+    EXPECT_EQ(session.Renumber(L"5", {kSingleAxis}), Calls{});
+  }
+  EXPECT_EQ(session.Run().WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrangeAxesTable,
+    ::testing::Values(
+        AxesTableCase{"EntriesOtherThanZeroAndMinusOneAreListed",
+                      "axes-entry 5 1\naxes-entry 9 15\naxes-entry F -32768\n",
+                      kCom1,
+                      {L"0", L"5", L"9", L"F"}},
+        AxesTableCase{"AnAxisWhoseEntryIsNotZeroIsNotFound", "axes-entry 0 15\n", kCom1, {}},
+        AxesTableCase{"AnAxisWhoseEntryIsMinus32768IsNotFound", "axes-entry 0 -32768\n", kCom1, {}},
+        AxesTableCase{
+            "APartlyFilledTable",
+            "axes-fill 4\n",
+            kCom2,
+            {L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"A", L"B", L"C", L"D", L"E", L"F"}},
+        AxesTableCase{"AnUntouchedTable",
+                      "untouched _get_axes@4\n",
+                      kCom1,
+                      {L"0", L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"A", L"B", L"C",
+                       L"D", L"E", L"F"}}),
+    test::CaseName{});
+
+// Calls that report success but leave their output as it was. The read-back shows what the
+// program's own variable held before the read (0: "115200 bps" and " 0"); the outputs of the
+// query, the store and the renumbering command are not used.
+TEST(UntouchedOutput, AReadThatLeavesItsOutputReadsBackAsZero) {
+  Session session("axis COM1 0 9=19 12=20\nuntouched _read_svmem@12\n");
+  EXPECT_EQ(session.GoodSearch(kCom1), GoodSearchOfAxis0());
+  EXPECT_EQ(session.ControlText(kComboBaud), L"115200 bps");
+  EXPECT_EQ(session.ControlText(kTextRtim), L" 0");
+}
+
+TEST(UntouchedOutput, QueriesStoresAndRenumberingsThatLeaveTheirOutputChangeNothing) {
+  Session session(
+      "untouched _memcmd_form1@24\nuntouched _memcmd_form3@24\nuntouched _cmd_unform@20\n");
+  EXPECT_EQ(session.GoodSearch(kCom1), GoodSearchOfAxis0());
+  EXPECT_EQ(
+      session.Renumber(L"5"),
+      Then(Renumbering(0, 5), Then({"_memcmd_form3@24 \"V5\" 5 0 0 -> 1"}, StoreAndReadBack(5))));
+  EXPECT_EQ(session.Click(kSetRtim), Then({"_write_svmem@12 5 12 255 -> 1"}, StoreAndReadBack(5)));
+}
+
+// Probes a window of the program from the test's own thread: how long it takes to answer a
+// message, and to repaint after it is invalidated.
+class Responsiveness {
+ public:
+  explicit Responsiveness(HWND window) : window_(window), thread_([this] { Probe(); }) {}
+  ~Responsiveness() { Stop(); }
+  Responsiveness(const Responsiveness&) = delete;
+  Responsiveness& operator=(const Responsiveness&) = delete;
+
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+  }
+  int Answers() const { return answers_; }
+  ULONGLONG LongestWithoutAnswerMs() const { return longestAnswer_; }
+  ULONGLONG LongestWithoutRepaintMs() const { return longestRepaint_; }
+
+ private:
+  void Probe() {
+    while (!stop_ && IsWindow(window_)) {
+      const ULONGLONG start = GetTickCount64();
+      InvalidateRect(window_, nullptr, FALSE);
+      DWORD_PTR result = 0;
+      if (SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result) == 0) {
+        break;
+      }
+      const ULONGLONG answered = GetTickCount64();
+      while (!stop_ && IsWindow(window_) && GetUpdateRect(window_, nullptr, FALSE)) {
+        Sleep(2);
+      }
+      longestAnswer_ = std::max(longestAnswer_, answered - start);
+      longestRepaint_ = std::max(longestRepaint_, GetTickCount64() - start);
+      ++answers_;
+      Sleep(20);
+    }
+  }
+
+  HWND window_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> answers_{0};
+  ULONGLONG longestAnswer_ = 0;
+  ULONGLONG longestRepaint_ = 0;
+  std::thread thread_;
+};
+
+// Every call takes 300 ms: the search still ends, the set-up window still answers and
+// repaints between the polling passes, and a change in the axis window holds its window for
+// the length of its calls. The figures are printed; what is checked is that the window answered
+// while the search ran.
+TEST(SlowLibrary, TheSearchEndsAndTheWindowAnswersBetweenItsCalls) {
+  Session session("delay 300 ms\nsetup 2000 ms\n");
+  session.StartSearch(kCom1);
+  ASSERT_NE(session.ComSet(), nullptr);
+  Responsiveness comSet(session.ComSet());
+  HWND axisWindow = session.Run().WaitForWindow(kQuorvel1Class, 60000);
+  const int answersDuringSearch = comSet.Answers();
+  comSet.Stop();
+  ASSERT_NE(axisWindow, nullptr) << "the search ended";
+  EXPECT_GE(answersDuringSearch, 2);
+  std::printf(
+      "[ figure   ] search, 300 ms per call: %d answers; longest without answer %llu ms, "
+      "without repaint %llu ms\n",
+      answersDuringSearch, comSet.LongestWithoutAnswerMs(), comSet.LongestWithoutRepaintMs());
+
+  Responsiveness axis(axisWindow);
+  SendMessageW(Control(axisWindow, kComboBaud), CB_SETCURSEL, 6, 0);
+  const size_t mark = session.CallsSince(0).size();
+  test::Click(Control(axisWindow, kSetBaud));
+  const Calls change = Then({"_write_svmem@12 0 9 19 -> 1"}, StoreAndReadBack(0));
+  EXPECT_EQ(session.Folder().WaitForCalls("_write_svmem@12", change.size()), change);
+  Sleep(500);
+  axis.Stop();
+  EXPECT_EQ(session.CallsSince(mark), change);
+  EXPECT_TRUE(session.Run().NoMessageBox());
+  std::printf(
+      "[ figure   ] baud-rate change, 300 ms per call: longest without answer %llu ms, "
+      "without repaint %llu ms\n",
+      axis.LongestWithoutAnswerMs(), axis.LongestWithoutRepaintMs());
+}
+
+TEST(SlowLibrary, StopEndsASearchPromptly) {
+  Session session("delay 300 ms\nsetup 30000 ms\n");
+  session.StartSearch(kCom1);
+  ASSERT_NE(session.ComSet(), nullptr);
+  ASSERT_TRUE(test::WaitUntilShown(Control(session.ComSet(), kFrame1)));
+  Sleep(1000);
+  const ULONGLONG start = GetTickCount64();
+  test::PressKey(Control(session.ComSet(), kCmbPort), VK_ESCAPE);
+  EXPECT_EQ(session.Run().WaitForExit(), 0u);
+  std::printf(
+      "[ figure   ] Stop during a search, 300 ms per call: the program ended after %llu ms\n",
+      GetTickCount64() - start);
+  const Calls calls = session.CallsSince(0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "_get_axes@4 -> 1"), 0);
+  EXPECT_EQ(calls.back(), "_close_zvnt_brk@0 -> 1");
+}
+
+// A call raises an access violation inside the library: a box names the export and says the bus
+// library failed; the library's close is tried unless the close itself crashed; the program
+// ends with its own exit code instead of vanishing.
+struct CrashCase {
+  const char* name;
+  const char* exportName;
+  std::function<void(Session&)> reach;  // the steps that make the crashing call
+  bool closedAfter;
+};
+
+class CrashingLibrary : public ::testing::TestWithParam<CrashCase> {};
+
+void SearchCom1(Session& s) { s.StartSearch(kCom1); }
+void SetBaud(Session& s) {
+  s.GoodSearch(kCom1);
+  test::Click(Control(s.AxisWindow(), kSetBaud));
+}
+void RenumberTo5(Session& s) {
+  s.GoodSearch(kCom1);
+  test::SetText(Control(s.AxisWindow(), kComboNAxis), L"5");
+  test::Click(Control(s.AxisWindow(), kSetAxis));
+}
+
+TEST_P(CrashingLibrary, ShowsABoxNamingTheExportClosesTheBusAndEndsWithItsExitCode) {
+  const CrashCase& c = GetParam();
+  Session session(std::string("crash ") + c.exportName + " call " +
+                  (std::string(c.exportName) == "_get_axes@4" ? "2" : "1") + "\n");
+  c.reach(session);
+  const test::MessageBoxContent box = test::CloseMessageBox(session.Run());
+  const std::wstring name(c.exportName, c.exportName + std::strlen(c.exportName));
+  EXPECT_NE(box.text.find(name), std::wstring::npos) << box.text.size();
+  EXPECT_NE(box.text.find(L"bus library failed"), std::wstring::npos);
+  EXPECT_NE(box.text.find(L"0xC0000005"), std::wstring::npos);
+  EXPECT_EQ(box.caption, L"Quorvel");
+  EXPECT_EQ(session.Run().WaitForExit(), kExitBusLibraryFailed);
+
+  const Calls log = session.Folder().LogLines();
+  const auto crash = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.size() > 8 && line.compare(line.size() - 8, 8, "-> crash") == 0;
+  });
+  ASSERT_NE(crash, log.end());
+  EXPECT_EQ(crash->rfind(c.exportName, 0), 0u) << *crash;
+  EXPECT_EQ(Calls(crash + 1, log.end()), c.closedAfter ? Calls{"_close_zvnt_brk@0 -> 1"} : Calls{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryExport, CrashingLibrary,
+    ::testing::Values(CrashCase{"Reopen", "_reopen_zvnt@0", SearchCom1, true},
+                      CrashCase{"Init", "_init_zvnt_config@24", SearchCom1, true},
+                      CrashCase{"State", "_get_zvnt_state@0", SearchCom1, true},
+                      CrashCase{"SecondGetAxes", "_get_axes@4", SearchCom1, true},
+                      CrashCase{"Query", "_memcmd_form1@24", SearchCom1, true},
+                      CrashCase{"Read", "_read_svmem@12", SearchCom1, true},
+                      CrashCase{"Write", "_write_svmem@12", SetBaud, true},
+                      CrashCase{"Store", "_memcmd_form3@24", SetBaud, true},
+                      CrashCase{"Load", "_load_param@4", SetBaud, true},
+                      CrashCase{"RenumberingCommand", "_cmd_unform@20", RenumberTo5, true},
+                      CrashCase{"Exchange", "_exchg_2axes@8", RenumberTo5, true},
+                      CrashCase{"Close", "_close_zvnt_brk@0",
+                                [](Session& s) {
+                                  s.GoodSearch(kCom1);
+                                  test::Click(Control(s.AxisWindow(), kCmdExit));
+                                },
+                                false}),
     test::CaseName{});
 
 }  // namespace

@@ -47,6 +47,10 @@ class ZvntCallGuard {
     abandoned_ = std::move(handler);
   }
 
+  // Runs after every call that came back: a slow library must not keep the windows from
+  // repainting for the length of a whole operation.
+  void SetAfterCall(std::function<void()> afterCall) { afterCall_ = std::move(afterCall); }
+
   // After a fault every later call returns 0 at once: a failed library is not called again.
   void Stop() { stopped_.store(true); }
   bool Stopped() const { return stopped_.load(); }
@@ -75,6 +79,7 @@ class ZvntCallGuard {
   std::optional<ZvntFault> fault_;
   int faultDepth_ = 0;
   std::function<void(const ZvntFault&)> abandoned_;
+  std::function<void()> afterCall_;
 };
 
 // No cleanup object on purpose: if the call never comes back, what it noted must stay.
@@ -96,6 +101,9 @@ int32_t ZvntCallGuard::Run(const char* exportName, Call&& call) {
   // The call came back: whatever was raised inside it, the library dealt with.
   if (fault_ && faultDepth_ >= depth) {
     fault_.reset();
+  }
+  if (afterCall_) {
+    afterCall_();
   }
   return result;
 }

@@ -7,6 +7,7 @@
 #include "startup/last_chance_win32.h"
 #include "startup/main_module.h"
 #include "startup/message_boxes.h"
+#include "startup/repaint_win32.h"
 #include "startup/win32_text.h"
 #include "windows/app_win32.h"
 
@@ -77,6 +78,7 @@ int Main() {
   }
   ZvntCallGuard guard(library.Api());
   const LastChanceHandler lastChance(shared, guard);
+  guard.SetAfterCall(RepaintPendingWindows);
   App app(shared, guard.Api());
   return app.Run();
 }

@@ -156,6 +156,20 @@ TEST_F(ZvntCallGuardTest, TheCloseAfterAFaultIsMadeUnlessTheCloseItselfFailed) {
   EXPECT_FALSE(guard.CloseIsSafe());
 }
 
+TEST_F(ZvntCallGuardTest, TheAfterCallStepRunsOnceAfterEveryCallThatReachedTheLibrary) {
+  ZvntCallGuard guard(real_);
+  std::vector<std::string> steps;
+  guard.SetAfterCall([&] {
+    steps.push_back(std::string("after, in ") + (guard.InFlight() ? guard.InFlight() : "nothing"));
+  });
+  seen.during = [&] { steps.emplace_back("during"); };
+  guard.Api().reopen_zvnt();
+  guard.Api().close_zvnt_brk();
+  guard.Stop();
+  guard.Api().reopen_zvnt();
+  EXPECT_EQ(steps, (std::vector<std::string>{"during", "after, in nothing", "after, in nothing"}));
+}
+
 TEST_F(ZvntCallGuardTest, OnlyOneGuardAtATime) {
   ZvntCallGuard guard(real_);
   EXPECT_THROW(ZvntCallGuard second(real_), std::logic_error);

@@ -560,11 +560,10 @@ class Responsiveness {
   std::thread thread_;
 };
 
-// Every call takes 300 ms: the search still ends, the set-up window still answers and
-// repaints between the polling passes, and a change in the axis window holds its window for
-// the length of its calls. The figures are printed; what is checked is that the window answered
-// while the search ran.
-TEST(SlowLibrary, TheSearchEndsAndTheWindowAnswersBetweenItsCalls) {
+// Every call takes 300 ms: the search still ends, and the windows answer and repaint between
+// the calls, also in the middle of an operation that makes several. The figures are printed;
+// what is checked is that the windows answered while the calls went on.
+TEST(SlowLibrary, TheSearchEndsAndTheWindowsAnswerBetweenTheCalls) {
   Session session("delay 300 ms\nsetup 2000 ms\n");
   session.StartSearch(kCom1);
   ASSERT_NE(session.ComSet(), nullptr);
@@ -579,20 +578,25 @@ TEST(SlowLibrary, TheSearchEndsAndTheWindowAnswersBetweenItsCalls) {
       "without repaint %llu ms\n",
       answersDuringSearch, comSet.LongestWithoutAnswerMs(), comSet.LongestWithoutRepaintMs());
 
+  // The change makes five calls; until the last of them has begun, the handler is running.
   Responsiveness axis(axisWindow);
   SendMessageW(Control(axisWindow, kComboBaud), CB_SETCURSEL, 6, 0);
   const size_t mark = session.CallsSince(0).size();
+  Sleep(100);
+  const int answersBefore = axis.Answers();
   test::Click(Control(axisWindow, kSetBaud));
   const Calls change = Then({"_write_svmem@12 0 9 19 -> 1"}, StoreAndReadBack(0));
   EXPECT_EQ(session.Folder().WaitForCalls("_write_svmem@12", change.size()), change);
+  const int answersDuringChange = axis.Answers() - answersBefore;
   Sleep(500);
   axis.Stop();
   EXPECT_EQ(session.CallsSince(mark), change);
   EXPECT_TRUE(session.Run().NoMessageBox());
+  EXPECT_GE(answersDuringChange, 2);
   std::printf(
-      "[ figure   ] baud-rate change, 300 ms per call: longest without answer %llu ms, "
-      "without repaint %llu ms\n",
-      axis.LongestWithoutAnswerMs(), axis.LongestWithoutRepaintMs());
+      "[ figure   ] baud-rate change, 300 ms per call: %d answers during its calls; "
+      "longest without answer %llu ms, without repaint %llu ms\n",
+      answersDuringChange, axis.LongestWithoutAnswerMs(), axis.LongestWithoutRepaintMs());
 }
 
 TEST(SlowLibrary, StopEndsASearchPromptly) {

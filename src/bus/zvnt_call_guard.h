@@ -48,7 +48,8 @@ class ZvntCallGuard {
   }
 
   // Runs after every call that came back: a slow library must not keep the windows from
-  // repainting for the length of a whole operation.
+  // repainting for the length of a whole operation. It must not start another handler. It must not
+  // start another handler.
   void SetAfterCall(std::function<void()> afterCall) { afterCall_ = std::move(afterCall); }
 
   // After a fault every later call returns 0 at once: a failed library is not called again.

@@ -6,18 +6,13 @@ namespace quorvel {
 
 namespace {
 
-// A window that does not validate its update region would be offered WM_PAINT for ever.
-constexpr int kMostPaintsAtOnce = 64;
+BOOL CALLBACK RepaintWindow(HWND window, LPARAM) {
+  RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  return TRUE;
+}
 
 }  // namespace
 
-void RepaintPendingWindows() {
-  MSG message;
-  for (int i = 0; i < kMostPaintsAtOnce &&
-                  PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT | PM_NOYIELD);
-       ++i) {
-    DispatchMessageW(&message);
-  }
-}
+void RepaintPendingWindows() { EnumThreadWindows(GetCurrentThreadId(), RepaintWindow, 0); }
 
 }  // namespace quorvel

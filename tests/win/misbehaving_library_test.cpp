@@ -513,90 +513,103 @@ TEST(UntouchedOutput, QueriesStoresAndRenumberingsThatLeaveTheirOutputChangeNoth
   EXPECT_EQ(session.Click(kSetRtim), Then({"_write_svmem@12 5 12 255 -> 1"}, StoreAndReadBack(5)));
 }
 
-// Probes a window of the program from the test's own thread: how long it takes to answer a
-// message, and to repaint after it is invalidated.
+// Probes a window of the program from two threads of the test: how long it takes to repaint
+// after it is invalidated, and how long to answer a message.
 class Responsiveness {
  public:
-  explicit Responsiveness(HWND window) : window_(window), thread_([this] { Probe(); }) {}
+  explicit Responsiveness(HWND window)
+      : window_(window), painter_([this] { ProbeRepaint(); }), pinger_([this] { ProbeAnswer(); }) {}
   ~Responsiveness() { Stop(); }
   Responsiveness(const Responsiveness&) = delete;
   Responsiveness& operator=(const Responsiveness&) = delete;
 
   void Stop() {
     stop_ = true;
-    if (thread_.joinable()) {
-      thread_.join();
+    for (std::thread* thread : {&painter_, &pinger_}) {
+      if (thread->joinable()) {
+        thread->join();
+      }
     }
   }
-  int Answers() const { return answers_; }
-  ULONGLONG LongestWithoutAnswerMs() const { return longestAnswer_; }
+  int Repaints() const { return repaints_; }
   ULONGLONG LongestWithoutRepaintMs() const { return longestRepaint_; }
+  ULONGLONG LongestWithoutAnswerMs() const { return longestAnswer_; }
 
  private:
-  void Probe() {
+  void ProbeRepaint() {
     while (!stop_ && IsWindow(window_)) {
       const ULONGLONG start = GetTickCount64();
       InvalidateRect(window_, nullptr, FALSE);
+      while (!stop_ && IsWindow(window_) && GetUpdateRect(window_, nullptr, FALSE)) {
+        Sleep(2);
+      }
+      if (!stop_) {
+        longestRepaint_ = std::max<ULONGLONG>(longestRepaint_, GetTickCount64() - start);
+        ++repaints_;
+      }
+      Sleep(20);
+    }
+  }
+
+  void ProbeAnswer() {
+    while (!stop_ && IsWindow(window_)) {
+      const ULONGLONG start = GetTickCount64();
       DWORD_PTR result = 0;
       if (SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result) == 0) {
         break;
       }
-      const ULONGLONG answered = GetTickCount64();
-      while (!stop_ && IsWindow(window_) && GetUpdateRect(window_, nullptr, FALSE)) {
-        Sleep(2);
-      }
-      longestAnswer_ = std::max(longestAnswer_, answered - start);
-      longestRepaint_ = std::max(longestRepaint_, GetTickCount64() - start);
-      ++answers_;
+      longestAnswer_ = std::max<ULONGLONG>(longestAnswer_, GetTickCount64() - start);
       Sleep(20);
     }
   }
 
   HWND window_;
   std::atomic<bool> stop_{false};
-  std::atomic<int> answers_{0};
-  ULONGLONG longestAnswer_ = 0;
-  ULONGLONG longestRepaint_ = 0;
-  std::thread thread_;
+  std::atomic<int> repaints_{0};
+  std::atomic<ULONGLONG> longestRepaint_{0};
+  std::atomic<ULONGLONG> longestAnswer_{0};
+  std::thread painter_;
+  std::thread pinger_;
 };
 
-// Every call takes 300 ms: the search still ends, and the windows answer and repaint between
-// the calls, also in the middle of an operation that makes several. The figures are printed;
-// what is checked is that the windows answered while the calls went on.
-TEST(SlowLibrary, TheSearchEndsAndTheWindowsAnswerBetweenTheCalls) {
+// Every call takes 300 ms: the search still ends, and the windows repaint between the calls,
+// also in the middle of an operation that makes several; messages from other threads are
+// answered between the polling passes of the search and between operations. The figures are
+// printed; what is checked is that the windows repainted while the calls went on.
+TEST(SlowLibrary, TheSearchEndsAndTheWindowsRepaintBetweenTheCalls) {
   Session session("delay 300 ms\nsetup 2000 ms\n");
   session.StartSearch(kCom1);
   ASSERT_NE(session.ComSet(), nullptr);
   Responsiveness comSet(session.ComSet());
   HWND axisWindow = session.Run().WaitForWindow(kQuorvel1Class, 60000);
-  const int answersDuringSearch = comSet.Answers();
+  const int repaintsDuringSearch = comSet.Repaints();
   comSet.Stop();
   ASSERT_NE(axisWindow, nullptr) << "the search ended";
-  EXPECT_GE(answersDuringSearch, 2);
+  EXPECT_GE(repaintsDuringSearch, 2);
   std::printf(
-      "[ figure   ] search, 300 ms per call: %d answers; longest without answer %llu ms, "
-      "without repaint %llu ms\n",
-      answersDuringSearch, comSet.LongestWithoutAnswerMs(), comSet.LongestWithoutRepaintMs());
+      "[ figure   ] search, 300 ms per call: %d repaints; longest without repaint %llu ms, "
+      "without answer %llu ms\n",
+      repaintsDuringSearch, comSet.LongestWithoutRepaintMs(), comSet.LongestWithoutAnswerMs());
 
   // The change makes five calls; until the last of them has begun, the handler is running.
   Responsiveness axis(axisWindow);
   SendMessageW(Control(axisWindow, kComboBaud), CB_SETCURSEL, 6, 0);
   const size_t mark = session.CallsSince(0).size();
   Sleep(100);
-  const int answersBefore = axis.Answers();
+  const int repaintsBefore = axis.Repaints();
   test::Click(Control(axisWindow, kSetBaud));
   const Calls change = Then({"_write_svmem@12 0 9 19 -> 1"}, StoreAndReadBack(0));
   EXPECT_EQ(session.Folder().WaitForCalls("_write_svmem@12", change.size()), change);
-  const int answersDuringChange = axis.Answers() - answersBefore;
+  const int repaintsDuringChange = axis.Repaints() - repaintsBefore;
   Sleep(500);
   axis.Stop();
   EXPECT_EQ(session.CallsSince(mark), change);
   EXPECT_TRUE(session.Run().NoMessageBox());
-  EXPECT_GE(answersDuringChange, 2);
+  EXPECT_GE(repaintsDuringChange, 2);
   std::printf(
-      "[ figure   ] baud-rate change, 300 ms per call: %d answers during its calls; "
-      "longest without answer %llu ms, without repaint %llu ms\n",
-      answersDuringChange, axis.LongestWithoutAnswerMs(), axis.LongestWithoutRepaintMs());
+      "[ figure   ] baud-rate change, 300 ms per call: %d repaints during its calls; "
+      "longest without repaint %llu ms, without answer %llu ms\n",
+      repaintsDuringChange, axis.LongestWithoutRepaintMs(), axis.LongestWithoutAnswerMs());
 }
 
 TEST(SlowLibrary, StopEndsASearchPromptly) {

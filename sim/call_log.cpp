@@ -78,4 +78,8 @@ void CallLog::call(std::string_view exportName, const LogArgs& args, int32_t res
   sink_->write(line);
 }
 
+void CallLog::crash(std::string_view exportName, const LogArgs& args) {
+  if (sink_) sink_->write(std::string(exportName) + args.str() + " -> crash");
+}
+
 }  // namespace zvntsim

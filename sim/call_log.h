@@ -38,6 +38,8 @@ class CallLog {
   void note(std::string_view text);
   void call(std::string_view exportName, const LogArgs& args, int32_t result,
             std::string_view notes = {});
+  // A call that crashed inside the library: it has no result.
+  void crash(std::string_view exportName, const LogArgs& args);
   // The next polling calls are logged again, so every search shows its first poll.
   void newSearch() { lastPoll_.clear(); }
 

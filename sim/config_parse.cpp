@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -50,7 +51,13 @@ class ConfigParser {
   Problem port(Words words);
   Problem axis(Words words);
   Problem refuse(Words words);
-  Problem refuseExport(Words words);
+  Problem exportRule(Words words, FaultRule rule);
+  Problem result(Words words);
+  Problem untouched(Words words);
+  Problem crash(Words words);
+  Problem delay(Words words);
+  Problem axesEntry(Words words);
+  Problem axesFill(Words words);
   PortConfig& described(int port);
 
   SimConfig config_ = defaultConfig();
@@ -80,6 +87,12 @@ Problem ConfigParser::apply(Words words) {
   if (equalsIgnoringCase(keyword, "port")) return port(words);
   if (equalsIgnoringCase(keyword, "axis")) return axis(words);
   if (equalsIgnoringCase(keyword, "refuse")) return refuse(words);
+  if (equalsIgnoringCase(keyword, "result")) return result(words);
+  if (equalsIgnoringCase(keyword, "untouched")) return untouched(words);
+  if (equalsIgnoringCase(keyword, "crash")) return crash(words);
+  if (equalsIgnoringCase(keyword, "delay")) return delay(words);
+  if (equalsIgnoringCase(keyword, "axes-entry")) return axesEntry(words);
+  if (equalsIgnoringCase(keyword, "axes-fill")) return axesFill(words);
   return "unknown setting " + quote(keyword);
 }
 
@@ -156,29 +169,105 @@ Problem ConfigParser::refuse(Words words) {
     config_.faults.push_back({FaultRule::Kind::Command, {}, 0, std::string(words[2])});
     return std::nullopt;
   }
-  return refuseExport(words);
-}
-
-Problem ConfigParser::refuseExport(Words words) {
   if (words.size() != 2 && words.size() != 4) {
     return "expected: refuse <export> [call <n> | axis <hex digit>] or refuse command <text>";
   }
-  const std::string exportName(words[1]);
-  if (!isOneOf(words[1], kExportNames)) return "no such export " + quote(words[1]);
-  if (words.size() == 2) {
-    config_.faults.push_back({FaultRule::Kind::EveryCall, exportName, 0, {}});
-  } else if (equalsIgnoringCase(words[2], "call")) {
-    const auto call = parseInt32(words[3]);
-    if (!call || *call < 1) return "not a call number of 1 or more: " + quote(words[3]);
-    config_.faults.push_back({FaultRule::Kind::NthCall, exportName, *call, {}});
-  } else if (equalsIgnoringCase(words[2], "axis")) {
-    if (!isOneOf(words[1], kExportsWithAxis)) return exportName + " takes no axis";
-    const auto axisNumber = parseHexDigit(words[3]);
-    if (!axisNumber) return "not an axis number 0-F: " + quote(words[3]);
-    config_.faults.push_back({FaultRule::Kind::Axis, exportName, *axisNumber, {}});
+  return exportRule(words.subspan(1), {});
+}
+
+// <export> [call <n> | axis <hex digit>]: which calls the rule applies to.
+Problem ConfigParser::exportRule(Words words, FaultRule rule) {
+  rule.exportName = std::string(words[0]);
+  if (!isOneOf(words[0], kExportNames)) return "no such export " + quote(words[0]);
+  if (words.size() == 1) {
+    rule.kind = FaultRule::Kind::EveryCall;
+  } else if (equalsIgnoringCase(words[1], "call")) {
+    const auto call = parseInt32(words[2]);
+    if (!call || *call < 1) return "not a call number of 1 or more: " + quote(words[2]);
+    rule.kind = FaultRule::Kind::NthCall;
+    rule.number = *call;
+  } else if (equalsIgnoringCase(words[1], "axis")) {
+    if (!isOneOf(words[0], kExportsWithAxis)) return rule.exportName + " takes no axis";
+    const auto axisNumber = parseHexDigit(words[2]);
+    if (!axisNumber) return "not an axis number 0-F: " + quote(words[2]);
+    rule.kind = FaultRule::Kind::Axis;
+    rule.number = *axisNumber;
   } else {
-    return "expected call or axis after the export: " + quote(words[2]);
+    return "expected call or axis after the export: " + quote(words[1]);
   }
+  config_.faults.push_back(std::move(rule));
+  return std::nullopt;
+}
+
+Problem ConfigParser::result(Words words) {
+  if (words.size() != 3 && words.size() != 5) {
+    return "expected: result <export> <value> [call <n> | axis <hex digit>]";
+  }
+  const auto value = parseInt32(words[2]);
+  if (!value) return "not a 32-bit number: " + quote(words[2]);
+  FaultRule rule;
+  rule.action = FaultRule::Action::Result;
+  rule.value = *value;
+  std::vector<std::string_view> ruleWords{words[1]};
+  ruleWords.insert(ruleWords.end(), words.begin() + 3, words.end());
+  return exportRule(ruleWords, std::move(rule));
+}
+
+Problem ConfigParser::untouched(Words words) {
+  if (words.size() != 2 && words.size() != 4) {
+    return "expected: untouched <export> [call <n> | axis <hex digit>]";
+  }
+  if (isOneOf(words[1], kExportNames) && !isOneOf(words[1], kExportsWithOutput)) {
+    return std::string(words[1]) + " has no output to leave untouched";
+  }
+  FaultRule rule;
+  rule.action = FaultRule::Action::Untouched;
+  return exportRule(words.subspan(1), std::move(rule));
+}
+
+Problem ConfigParser::crash(Words words) {
+  if (words.size() != 2 && words.size() != 4) {
+    return "expected: crash <export> [call <n> | axis <hex digit>]";
+  }
+  FaultRule rule;
+  rule.action = FaultRule::Action::Crash;
+  return exportRule(words.subspan(1), std::move(rule));
+}
+
+Problem ConfigParser::delay(Words words) {
+  if (words.size() != 3 && words.size() != 4) return "expected: delay [<export>] <number> ms";
+  const std::string_view amountWord = words[words.size() - 2];
+  const auto amount = parseInt32(amountWord);
+  if (!amount || *amount < 0) return "not a number of 0 or more: " + quote(amountWord);
+  if (!equalsIgnoringCase(words.back(), "ms")) return "unit is not ms: " + quote(words.back());
+  if (words.size() == 3) {
+    config_.delayMs = *amount;
+    return std::nullopt;
+  }
+  if (!isOneOf(words[1], kExportNames)) return "no such export " + quote(words[1]);
+  config_.exportDelayMs.insert_or_assign(std::string(words[1]), *amount);
+  return std::nullopt;
+}
+
+Problem ConfigParser::axesEntry(Words words) {
+  if (words.size() != 3) return "expected: axes-entry <hex digit> <value>";
+  const auto number = parseHexDigit(words[1]);
+  if (!number) return "not an axis number 0-F: " + quote(words[1]);
+  const auto value = parseInt32(words[2]);
+  if (!value || *value < INT16_MIN || *value > INT16_MAX) {
+    return "not a 16-bit number: " + quote(words[2]);
+  }
+  config_.axesTable.entries[static_cast<size_t>(*number)] = static_cast<int16_t>(*value);
+  return std::nullopt;
+}
+
+Problem ConfigParser::axesFill(Words words) {
+  if (words.size() != 2) return "expected: axes-fill <count>";
+  const auto count = parseInt32(words[1]);
+  if (!count || *count < 0 || *count > kAxisCount + 1) {
+    return "not a count from 0 to 17: " + quote(words[1]);
+  }
+  config_.axesTable.filled = *count;
   return std::nullopt;
 }
 

@@ -27,4 +27,8 @@ inline constexpr std::array kExportNames{
 inline constexpr std::array kExportsWithAxis{kMemcmdForm1, kMemcmdForm3, kReadSvmem, kWriteSvmem,
                                              kLoadParam,   kCmdUnform,   kExchg2Axes};
 
+// The exports that write into the caller's variables.
+inline constexpr std::array kExportsWithOutput{kGetAxes, kMemcmdForm1, kMemcmdForm3, kReadSvmem,
+                                               kCmdUnform};
+
 }  // namespace zvntsim

@@ -1,17 +1,31 @@
 #include "fault_rules.h"
 
-#include <algorithm>
-
 namespace zvntsim {
 
-bool FaultInjector::refuses(std::string_view exportName, std::optional<int32_t> axis,
-                            std::optional<std::string_view> command) {
+CallEffects FaultInjector::onCall(std::string_view exportName, std::optional<int32_t> axis,
+                                  std::optional<std::string_view> command) {
   auto counter = calls_.find(exportName);
   if (counter == calls_.end()) counter = calls_.emplace(std::string(exportName), 0).first;
   const int64_t call = ++counter->second;
-  return std::any_of(rules_.begin(), rules_.end(), [&](const FaultRule& rule) {
-    return matches(rule, exportName, call, axis, command);
-  });
+  CallEffects effects;
+  for (const FaultRule& rule : rules_) {
+    if (!matches(rule, exportName, call, axis, command)) continue;
+    switch (rule.action) {
+      case FaultRule::Action::Refuse:
+        effects.refuse = true;
+        break;
+      case FaultRule::Action::Crash:
+        effects.crash = true;
+        break;
+      case FaultRule::Action::Untouched:
+        effects.untouched = true;
+        break;
+      case FaultRule::Action::Result:
+        effects.result = rule.value;  // the last matching line wins
+        break;
+    }
+  }
+  return effects;
 }
 
 bool FaultInjector::matches(const FaultRule& rule, std::string_view exportName, int64_t call,

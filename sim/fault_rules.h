@@ -1,5 +1,6 @@
-// Refusals a tester asks for in the config file, so that the program's failure paths can be
-// reached without a broken axis.
+// Faults a tester asks for in the config file, so that the program's failure paths can be
+// reached without a broken axis or a broken library: refusals, strange results, outputs left
+// as they were, and calls that crash.
 #pragma once
 
 #include <cstdint>
@@ -14,19 +15,34 @@ namespace zvntsim {
 
 struct FaultRule {
   enum class Kind { EveryCall, NthCall, Axis, Command };
+  enum class Action { Refuse, Result, Untouched, Crash };
   Kind kind = Kind::EveryCall;
   std::string exportName;  // unused for Command
   int64_t number = 0;      // the call count for NthCall, the axis for Axis
   std::string command;     // for Command
+  Action action = Action::Refuse;
+  int32_t value = 0;  // the result for Result
+};
+
+// What the matching rules do to one call. A refusal wins over everything; a crash over the rest.
+struct CallEffects {
+  bool refuse = false;
+  bool crash = false;
+  bool untouched = false;
+  std::optional<int32_t> result;
 };
 
 class FaultInjector {
  public:
   explicit FaultInjector(std::vector<FaultRule> rules) : rules_(std::move(rules)) {}
 
-  // Counts the call (refused or not), then tells whether a rule refuses it.
+  // Counts the call (whatever happens to it), then collects what the matching rules do to it.
+  CallEffects onCall(std::string_view exportName, std::optional<int32_t> axis = std::nullopt,
+                     std::optional<std::string_view> command = std::nullopt);
   bool refuses(std::string_view exportName, std::optional<int32_t> axis = std::nullopt,
-               std::optional<std::string_view> command = std::nullopt);
+               std::optional<std::string_view> command = std::nullopt) {
+    return onCall(exportName, axis, command).refuse;
+  }
 
  private:
   bool matches(const FaultRule& rule, std::string_view exportName, int64_t call,

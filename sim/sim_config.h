@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,12 +34,21 @@ struct PortConfig {
   std::vector<AxisConfig> axes;
 };
 
+// How the library fills the caller's axes table, beyond what it found on the bus.
+struct AxesTableFaults {
+  std::array<std::optional<int16_t>, kAxisCount> entries;  // reported whatever was found
+  int filled = kAxisCount + 1;  // entries from 0 that are written; the rest stay as they were
+};
+
 struct SimConfig {
   SetupTime setup;
   std::array<PortConfig, kPortCount> ports;
   std::vector<FaultRule> faults;
   std::string logFile;       // empty: no call log
   bool logAllPolls = false;  // false: a polling call is logged only when its line changes
+  int64_t delayMs = 0;       // added to every call
+  std::map<std::string, int64_t, std::less<>> exportDelayMs;  // instead of delayMs for that export
+  AxesTableFaults axesTable;
 };
 
 struct ConfigResult {

@@ -1,5 +1,8 @@
 #include "simulator.h"
 
+#include <algorithm>
+#include <array>
+
 #include "export_names.h"
 
 namespace zvntsim {
@@ -46,48 +49,86 @@ int32_t Simulator::finish(std::string_view exportName, const LogArgs& args, int3
   return result;
 }
 
+std::optional<int32_t> Simulator::intercept(std::string_view exportName, const LogArgs& args,
+                                            const CallEffects& effects) {
+  if (effects.refuse) return finish(exportName, args, 0, "injected");
+  if (effects.crash) {
+    crashPending_ = true;
+    log_.crash(exportName, args);
+    return 0;
+  }
+  return std::nullopt;
+}
+
+int32_t Simulator::complete(std::string_view exportName, const LogArgs& args,
+                            const CallEffects& effects, int32_t result, std::string_view notes) {
+  if (!effects.result) return finish(exportName, args, result, notes);
+  // The note keeps what the call itself would have answered.
+  std::string injected = "injected was=" + std::to_string(result);
+  if (!notes.empty()) injected += " " + std::string(notes);
+  return finish(exportName, args, *effects.result, injected);
+}
+
+std::chrono::milliseconds Simulator::delayOf(std::string_view exportName) const {
+  const auto& config = loaded_.config;
+  const auto found = config.exportDelayMs.find(exportName);
+  return std::chrono::milliseconds(found != config.exportDelayMs.end() ? found->second
+                                                                       : config.delayMs);
+}
+
 int32_t Simulator::reopenZvnt() {
-  if (faults_.refuses(kReopenZvnt)) return finish(kReopenZvnt, {}, 0, "injected");
+  const CallEffects fx = faults_.onCall(kReopenZvnt);
+  if (const auto end = intercept(kReopenZvnt, {}, fx)) return *end;
   bus_.reopen();
   log_.newSearch();
-  return finish(kReopenZvnt, {}, 1);
+  return complete(kReopenZvnt, {}, fx, 1);
 }
 
 int32_t Simulator::initZvntConfig(const char* port, int32_t arg2, int32_t arg3, int32_t arg4,
                                   int32_t arg5, int32_t* searchTable) {
   const LogArgs args = LogArgs().text(port).number(arg2).number(arg3).number(arg4).number(arg5);
-  if (faults_.refuses(kInitZvntConfig)) return finish(kInitZvntConfig, args, 0, "injected");
-  if (searchTable == nullptr) return finish(kInitZvntConfig, args, 0, "bad-argument");
+  const CallEffects fx = faults_.onCall(kInitZvntConfig);
+  if (const auto end = intercept(kInitZvntConfig, args, fx)) return *end;
+  if (searchTable == nullptr) return complete(kInitZvntConfig, args, fx, 0, "bad-argument");
   const char* text = boundedText(port);
   const auto portIndex = text ? parsePort(text) : std::nullopt;
-  return finish(kInitZvntConfig, args, bus_.init(portIndex.value_or(-1)));
+  return complete(kInitZvntConfig, args, fx, bus_.init(portIndex.value_or(-1)));
 }
 
 int32_t Simulator::getZvntState() {
-  if (faults_.refuses(kGetZvntState)) return finish(kGetZvntState, {}, 0, "injected");
-  return finish(kGetZvntState, {}, static_cast<int32_t>(bus_.state()));
+  const CallEffects fx = faults_.onCall(kGetZvntState);
+  if (const auto end = intercept(kGetZvntState, {}, fx)) return *end;
+  return complete(kGetZvntState, {}, fx, static_cast<int32_t>(bus_.state()));
 }
 
 int32_t Simulator::getAxes(int16_t* axesTable) {
-  if (faults_.refuses(kGetAxes)) return finish(kGetAxes, {}, 0, "injected");
-  if (axesTable == nullptr) return finish(kGetAxes, {}, 0, "bad-argument");
-  const auto table = bus_.axesTable();
+  const CallEffects fx = faults_.onCall(kGetAxes);
+  if (const auto end = intercept(kGetAxes, {}, fx)) return *end;
+  if (axesTable == nullptr) return complete(kGetAxes, {}, fx, 0, "bad-argument");
+  std::array<int16_t, kAxisCount + 1> table{};
+  const auto found = bus_.axesTable();
+  std::copy(found.begin(), found.end(), table.begin());
+  const AxesTableFaults& faults = loaded_.config.axesTable;
+  for (size_t number = 0; number < faults.entries.size(); ++number) {
+    if (faults.entries[number]) table[number] = *faults.entries[number];
+  }
+  const size_t filled = fx.untouched ? 0 : static_cast<size_t>(faults.filled);
   std::string answering;
-  for (size_t number = 0; number < table.size(); ++number) {
+  for (size_t number = 0; number < filled; ++number) {
     axesTable[number] = table[number];
-    if (table[number] != 0) continue;
+    if (number >= kAxisCount || table[number] != 0) continue;
     if (!answering.empty()) answering += ',';
     answering += hexDigitText(static_cast<int>(number));
   }
-  axesTable[kAxisCount] = 0;
   const int32_t result = bus_.state() == LinkState::Connected ? 1 : 0;
-  return finish(kGetAxes, {}, result, "axes=" + answering);
+  return complete(kGetAxes, {}, fx, result, "axes=" + answering);
 }
 
 int32_t Simulator::closeZvntBrk() {
-  if (faults_.refuses(kCloseZvntBrk)) return finish(kCloseZvntBrk, {}, 0, "injected");
+  const CallEffects fx = faults_.onCall(kCloseZvntBrk);
+  if (const auto end = intercept(kCloseZvntBrk, {}, fx)) return *end;
   bus_.close();
-  return finish(kCloseZvntBrk, {}, 1);
+  return complete(kCloseZvntBrk, {}, fx, 1);
 }
 
 }  // namespace zvntsim

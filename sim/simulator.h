@@ -2,10 +2,13 @@
 // arguments, so the DLL only forwards and every rule can be tested natively.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "call_log.h"
@@ -37,6 +40,11 @@ class Simulator {
   int32_t cmdUnform(int32_t axis, int32_t arg2, const char* command, int32_t* out1, int32_t* out2);
   int32_t exchg2Axes(int32_t oldAxis, int32_t newAxis);
 
+  // Asked by the DLL after each call, outside the simulator: whether the call just made must
+  // crash the way a broken library does (a "crash" line), and how long it must take.
+  bool takeCrash() { return std::exchange(crashPending_, false); }
+  std::chrono::milliseconds delayOf(std::string_view exportName) const;
+
  private:
   struct Loaded {
     SimConfig config;
@@ -49,6 +57,12 @@ class Simulator {
 
   int32_t finish(std::string_view exportName, const LogArgs& args, int32_t result,
                  std::string_view notes = {});
+  // Ends a refused or crashing call before it does anything.
+  std::optional<int32_t> intercept(std::string_view exportName, const LogArgs& args,
+                                   const CallEffects& effects);
+  // Ends a call that ran: the config may give it another result.
+  int32_t complete(std::string_view exportName, const LogArgs& args, const CallEffects& effects,
+                   int32_t result, std::string_view notes = {});
   int32_t storeAxis(Device& device);
 
   FileOps& files_;
@@ -57,6 +71,7 @@ class Simulator {
   CallLog log_;
   FaultInjector faults_;
   Bus bus_;
+  bool crashPending_ = false;
 };
 
 // The new axis number of a renumbering command "xs<hex digit>00000000", if it is one.

@@ -39,37 +39,39 @@ int32_t Simulator::memcmdForm1(const char* command, int32_t axis, int32_t arg3, 
                                uint8_t* buffer5, int32_t* status) {
   const LogArgs args = LogArgs().text(command).number(axis).number(arg3).number(arg4);
   const char* text = boundedText(command);
-  if (faults_.refuses(kMemcmdForm1, axis, commandWord(text))) {
-    return finish(kMemcmdForm1, args, 0, "injected");
-  }
+  const CallEffects fx = faults_.onCall(kMemcmdForm1, axis, commandWord(text));
+  if (const auto end = intercept(kMemcmdForm1, args, fx)) return *end;
   if (text == nullptr || buffer5 == nullptr || status == nullptr) {
-    return finish(kMemcmdForm1, args, 0, "bad-argument");
+    return complete(kMemcmdForm1, args, fx, 0, "bad-argument");
   }
   Device* device = bus_.addressed(axis);
-  if (device == nullptr) return finish(kMemcmdForm1, args, 0, "no-answer");
-  if (text != kQueryCommand) return finish(kMemcmdForm1, args, 0, "unknown-command");
-  fillQueryAnswer(*device, buffer5);
-  *status = 0;
-  return finish(kMemcmdForm1, args, 1);
+  if (device == nullptr) return complete(kMemcmdForm1, args, fx, 0, "no-answer");
+  if (text != kQueryCommand) return complete(kMemcmdForm1, args, fx, 0, "unknown-command");
+  if (!fx.untouched) {
+    fillQueryAnswer(*device, buffer5);
+    *status = 0;
+  }
+  return complete(kMemcmdForm1, args, fx, 1);
 }
 
 int32_t Simulator::memcmdForm3(const char* command, int32_t axis, int32_t arg3, int32_t arg4,
                                int32_t* value, int32_t* status) {
   const LogArgs args = LogArgs().text(command).number(axis).number(arg3).number(arg4);
   const char* text = boundedText(command);
-  if (faults_.refuses(kMemcmdForm3, axis, commandWord(text))) {
-    return finish(kMemcmdForm3, args, 0, "injected");
-  }
+  const CallEffects fx = faults_.onCall(kMemcmdForm3, axis, commandWord(text));
+  if (const auto end = intercept(kMemcmdForm3, args, fx)) return *end;
   if (text == nullptr || value == nullptr || status == nullptr) {
-    return finish(kMemcmdForm3, args, 0, "bad-argument");
+    return complete(kMemcmdForm3, args, fx, 0, "bad-argument");
   }
   Device* device = bus_.addressed(axis);
-  if (device == nullptr) return finish(kMemcmdForm3, args, 0, "no-answer");
-  if (text != kStoreCommand) return finish(kMemcmdForm3, args, 0, "unknown-command");
-  if (storeAxis(*device) != 1) return finish(kMemcmdForm3, args, 0, "state-file-error");
-  *value = 0;
-  *status = 0;
-  return finish(kMemcmdForm3, args, 1);
+  if (device == nullptr) return complete(kMemcmdForm3, args, fx, 0, "no-answer");
+  if (text != kStoreCommand) return complete(kMemcmdForm3, args, fx, 0, "unknown-command");
+  if (storeAxis(*device) != 1) return complete(kMemcmdForm3, args, fx, 0, "state-file-error");
+  if (!fx.untouched) {
+    *value = 0;
+    *status = 0;
+  }
+  return complete(kMemcmdForm3, args, fx, 1);
 }
 
 int32_t Simulator::storeAxis(Device& device) {
@@ -85,56 +87,63 @@ int32_t Simulator::storeAxis(Device& device) {
 
 int32_t Simulator::readSvmem(int32_t axis, int32_t address, int32_t* value) {
   const LogArgs args = LogArgs().number(axis).number(address);
-  if (faults_.refuses(kReadSvmem, axis)) return finish(kReadSvmem, args, 0, "injected");
-  if (value == nullptr) return finish(kReadSvmem, args, 0, "bad-argument");
+  const CallEffects fx = faults_.onCall(kReadSvmem, axis);
+  if (const auto end = intercept(kReadSvmem, args, fx)) return *end;
+  if (value == nullptr) return complete(kReadSvmem, args, fx, 0, "bad-argument");
   const Device* device = bus_.addressed(axis);
-  if (device == nullptr) return finish(kReadSvmem, args, 0, "no-answer");
-  *value = device->read(address);
-  return finish(kReadSvmem, args, 1, "value=" + std::to_string(*value));
+  if (device == nullptr) return complete(kReadSvmem, args, fx, 0, "no-answer");
+  const int32_t stored = device->read(address);
+  if (fx.untouched) return complete(kReadSvmem, args, fx, 1, "untouched");
+  *value = stored;
+  return complete(kReadSvmem, args, fx, 1, "value=" + std::to_string(stored));
 }
 
 int32_t Simulator::writeSvmem(int32_t axis, int32_t address, int32_t* value) {
   const LogArgs args = LogArgs().number(axis).number(address).pointee(value);
-  if (faults_.refuses(kWriteSvmem, axis)) return finish(kWriteSvmem, args, 0, "injected");
-  if (value == nullptr) return finish(kWriteSvmem, args, 0, "bad-argument");
+  const CallEffects fx = faults_.onCall(kWriteSvmem, axis);
+  if (const auto end = intercept(kWriteSvmem, args, fx)) return *end;
+  if (value == nullptr) return complete(kWriteSvmem, args, fx, 0, "bad-argument");
   Device* device = bus_.addressed(axis);
-  if (device == nullptr) return finish(kWriteSvmem, args, 0, "no-answer");
-  if (!device->write(address, *value)) return finish(kWriteSvmem, args, 0, "bad-value");
-  return finish(kWriteSvmem, args, 1);
+  if (device == nullptr) return complete(kWriteSvmem, args, fx, 0, "no-answer");
+  if (!device->write(address, *value)) return complete(kWriteSvmem, args, fx, 0, "bad-value");
+  return complete(kWriteSvmem, args, fx, 1);
 }
 
 int32_t Simulator::loadParam(int32_t axis) {
   const LogArgs args = LogArgs().number(axis);
-  if (faults_.refuses(kLoadParam, axis)) return finish(kLoadParam, args, 0, "injected");
+  const CallEffects fx = faults_.onCall(kLoadParam, axis);
+  if (const auto end = intercept(kLoadParam, args, fx)) return *end;
   Device* device = bus_.addressed(axis);
-  if (device == nullptr) return finish(kLoadParam, args, 0, "no-answer");
+  if (device == nullptr) return complete(kLoadParam, args, fx, 0, "no-answer");
   device->loadParameters();
-  return finish(kLoadParam, args, 1);
+  return complete(kLoadParam, args, fx, 1);
 }
 
 int32_t Simulator::cmdUnform(int32_t axis, int32_t arg2, const char* command, int32_t* out1,
                              int32_t* out2) {
   const LogArgs args = LogArgs().number(axis).number(arg2).text(command);
   const char* text = boundedText(command);
-  if (faults_.refuses(kCmdUnform, axis, commandWord(text))) {
-    return finish(kCmdUnform, args, 0, "injected");
-  }
+  const CallEffects fx = faults_.onCall(kCmdUnform, axis, commandWord(text));
+  if (const auto end = intercept(kCmdUnform, args, fx)) return *end;
   if (text == nullptr || out1 == nullptr || out2 == nullptr) {
-    return finish(kCmdUnform, args, 0, "bad-argument");
+    return complete(kCmdUnform, args, fx, 0, "bad-argument");
   }
-  if (bus_.addressed(axis) == nullptr) return finish(kCmdUnform, args, 0, "no-answer");
+  if (bus_.addressed(axis) == nullptr) return complete(kCmdUnform, args, fx, 0, "no-answer");
   const auto target = renumberTarget(text);
-  if (!target) return finish(kCmdUnform, args, 0, "unknown-command");
-  if (!bus_.renumber(axis, *target)) return finish(kCmdUnform, args, 0, "number-taken");
-  *out1 = 0;
-  *out2 = 0;
-  return finish(kCmdUnform, args, 1);
+  if (!target) return complete(kCmdUnform, args, fx, 0, "unknown-command");
+  if (!bus_.renumber(axis, *target)) return complete(kCmdUnform, args, fx, 0, "number-taken");
+  if (!fx.untouched) {
+    *out1 = 0;
+    *out2 = 0;
+  }
+  return complete(kCmdUnform, args, fx, 1);
 }
 
 int32_t Simulator::exchg2Axes(int32_t oldAxis, int32_t newAxis) {
   const LogArgs args = LogArgs().number(oldAxis).number(newAxis);
-  if (faults_.refuses(kExchg2Axes, oldAxis)) return finish(kExchg2Axes, args, 0, "injected");
-  return finish(kExchg2Axes, args, bus_.exchange(oldAxis, newAxis) ? 1 : 0);
+  const CallEffects fx = faults_.onCall(kExchg2Axes, oldAxis);
+  if (const auto end = intercept(kExchg2Axes, args, fx)) return *end;
+  return complete(kExchg2Axes, args, fx, bus_.exchange(oldAxis, newAxis) ? 1 : 0);
 }
 
 }  // namespace zvntsim

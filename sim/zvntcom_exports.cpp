@@ -3,10 +3,13 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
 #include "bus/zvnt_api.h"
+#include "export_names.h"
 #include "file_ops_win32.h"
 #include "module_folder_win32.h"
 #include "simulator.h"
@@ -20,6 +23,12 @@ std::chrono::milliseconds steadyNow() {
       std::chrono::steady_clock::now().time_since_epoch());
 }
 
+struct Outcome {
+  int32_t result = 0;
+  bool crash = false;
+  std::chrono::milliseconds delay{0};
+};
+
 class Instance {
  public:
   Instance()
@@ -27,9 +36,13 @@ class Instance {
         simulator_(*files_, zvntsim::moduleFolder(), steadyNow) {}
 
   template <typename Call>
-  int32_t run(Call&& call) {
+  Outcome run(std::string_view exportName, Call&& call) {
     const std::lock_guard lock(mutex_);
-    return call(simulator_);
+    Outcome outcome;
+    outcome.result = call(simulator_);
+    outcome.crash = simulator_.takeCrash();
+    outcome.delay = simulator_.delayOf(exportName);
+    return outcome;
   }
 
  private:
@@ -44,13 +57,26 @@ Instance& instance() {
   return theInstance;
 }
 
+// A real access violation, as a broken library makes one: a store through a null pointer that
+// the compiler may neither drop nor turn into a trap of another kind.
+[[gnu::noinline]] void writeThroughNull() {
+  volatile int* volatile target = nullptr;
+  *target = 0;
+}
+
+// The lock is released before the call sleeps or crashes: a program that closes the library
+// after a crash must not find it locked.
 template <typename Call>
-int32_t forward(Call&& call) noexcept {
+int32_t forward(std::string_view exportName, Call&& call) noexcept {
+  Outcome outcome;
   try {
-    return instance().run(std::forward<Call>(call));
+    outcome = instance().run(exportName, std::forward<Call>(call));
   } catch (...) {
     return 0;  // nothing may unwind into the caller's frames
   }
+  if (outcome.delay.count() > 0) std::this_thread::sleep_for(outcome.delay);
+  if (outcome.crash) writeThroughNull();
+  return outcome.result;
 }
 
 }  // namespace
@@ -58,58 +84,65 @@ int32_t forward(Call&& call) noexcept {
 extern "C" {
 
 int32_t __stdcall reopen_zvnt() {
-  return forward([](Simulator& s) { return s.reopenZvnt(); });
+  return forward(zvntsim::kReopenZvnt, [](Simulator& s) { return s.reopenZvnt(); });
 }
 
 int32_t __stdcall init_zvnt_config(const char* port, int32_t arg2, int32_t arg3, int32_t arg4,
                                    int32_t arg5, int32_t* searchTable) {
-  return forward(
-      [&](Simulator& s) { return s.initZvntConfig(port, arg2, arg3, arg4, arg5, searchTable); });
+  return forward(zvntsim::kInitZvntConfig, [&](Simulator& s) {
+    return s.initZvntConfig(port, arg2, arg3, arg4, arg5, searchTable);
+  });
 }
 
 int32_t __stdcall get_zvnt_state() {
-  return forward([](Simulator& s) { return s.getZvntState(); });
+  return forward(zvntsim::kGetZvntState, [](Simulator& s) { return s.getZvntState(); });
 }
 
 int32_t __stdcall get_axes(int16_t* axesTable) {
-  return forward([&](Simulator& s) { return s.getAxes(axesTable); });
+  return forward(zvntsim::kGetAxes, [&](Simulator& s) { return s.getAxes(axesTable); });
 }
 
 int32_t __stdcall close_zvnt_brk() {
-  return forward([](Simulator& s) { return s.closeZvntBrk(); });
+  return forward(zvntsim::kCloseZvntBrk, [](Simulator& s) { return s.closeZvntBrk(); });
 }
 
 int32_t __stdcall memcmd_form1(const char* command, int32_t axis, int32_t arg3, int32_t arg4,
                                uint8_t* buffer5, int32_t* status) {
-  return forward(
-      [&](Simulator& s) { return s.memcmdForm1(command, axis, arg3, arg4, buffer5, status); });
+  return forward(zvntsim::kMemcmdForm1, [&](Simulator& s) {
+    return s.memcmdForm1(command, axis, arg3, arg4, buffer5, status);
+  });
 }
 
 int32_t __stdcall memcmd_form3(const char* command, int32_t axis, int32_t arg3, int32_t arg4,
                                int32_t* value, int32_t* status) {
-  return forward(
-      [&](Simulator& s) { return s.memcmdForm3(command, axis, arg3, arg4, value, status); });
+  return forward(zvntsim::kMemcmdForm3, [&](Simulator& s) {
+    return s.memcmdForm3(command, axis, arg3, arg4, value, status);
+  });
 }
 
 int32_t __stdcall read_svmem(int32_t axis, int32_t address, int32_t* value) {
-  return forward([&](Simulator& s) { return s.readSvmem(axis, address, value); });
+  return forward(zvntsim::kReadSvmem,
+                 [&](Simulator& s) { return s.readSvmem(axis, address, value); });
 }
 
 int32_t __stdcall write_svmem(int32_t axis, int32_t address, int32_t* value) {
-  return forward([&](Simulator& s) { return s.writeSvmem(axis, address, value); });
+  return forward(zvntsim::kWriteSvmem,
+                 [&](Simulator& s) { return s.writeSvmem(axis, address, value); });
 }
 
 int32_t __stdcall load_param(int32_t axis) {
-  return forward([&](Simulator& s) { return s.loadParam(axis); });
+  return forward(zvntsim::kLoadParam, [&](Simulator& s) { return s.loadParam(axis); });
 }
 
 int32_t __stdcall cmd_unform(int32_t axis, int32_t arg2, const char* command, int32_t* out1,
                              int32_t* out2) {
-  return forward([&](Simulator& s) { return s.cmdUnform(axis, arg2, command, out1, out2); });
+  return forward(zvntsim::kCmdUnform,
+                 [&](Simulator& s) { return s.cmdUnform(axis, arg2, command, out1, out2); });
 }
 
 int32_t __stdcall exchg_2axes(int32_t oldAxis, int32_t newAxis) {
-  return forward([&](Simulator& s) { return s.exchg2Axes(oldAxis, newAxis); });
+  return forward(zvntsim::kExchg2Axes,
+                 [&](Simulator& s) { return s.exchg2Axes(oldAxis, newAxis); });
 }
 
 }  // extern "C"

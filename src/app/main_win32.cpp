@@ -2,12 +2,15 @@
 #include <commctrl.h>
 
 #include "app/app_win32.h"
+#include "bus/zvnt_call_guard.h"
 #include "bus/zvnt_library.h"
 #include "platform/win32_text.h"
 #include "settings/ini_file_acc.h"
+#include "startup/last_chance_win32.h"
 #include "startup/main_module.h"
 #include "platform/late_bound_win32.h"
 #include "startup/message_boxes.h"
+#include "startup/repaint_win32.h"
 #include "startup/start_failure.h"
 
 namespace quorvel {
@@ -75,7 +78,10 @@ int Main() {
     ShowStartFailure(shared, load);
     return 2;
   }
-  App app(shared, library.Api());
+  ZvntCallGuard guard(library.Api());
+  const LastChanceHandler lastChance(shared, guard);
+  guard.SetAfterCall(RepaintPendingWindows);
+  App app(shared, guard.Api());
   return app.Run();
 }
 

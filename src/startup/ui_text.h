@@ -21,6 +21,7 @@ enum class ExtraText {
   Library64ForProgram32,  // %1 = library path
   Library32ForProgram64,  // %1 = library path
   LibraryLoadFailed,      // %1 = library path, %2 = the system's error code, %3 = its text
+  LibraryFailed,          // %1 = the export that was running, %2 = the exception code
   Count
 };
 inline constexpr int kExtraTextFirstId = 300;

@@ -50,9 +50,11 @@ TEST_F(StringTableTest, OwnNoticesExistInEveryLanguageWithTheirArguments) {
       const std::wstring text = Text(base + kExtraTextFirstId + i);
       EXPECT_NE(text.find(L"%1"), std::wstring::npos) << base + kExtraTextFirstId + i;
     }
-    EXPECT_NE(
-        Text(base + kExtraTextFirstId + static_cast<int>(ExtraText::ExportMissing)).find(L"%2"),
-        std::wstring::npos);
+    for (ExtraText twoArguments : {ExtraText::ExportMissing, ExtraText::LibraryFailed}) {
+      EXPECT_NE(Text(base + kExtraTextFirstId + static_cast<int>(twoArguments)).find(L"%2"),
+                std::wstring::npos)
+          << base + kExtraTextFirstId + static_cast<int>(twoArguments);
+    }
   }
 }
 

@@ -20,6 +20,7 @@ MainModule EnglishModule() {
       L"%1 is 64-bit.",
       L"%1 is 32-bit.",
       L"%1 failed: %2 %3.",
+      L"%1 failed (%2).",
   };
   return shared;
 }

@@ -76,6 +76,37 @@ TEST(ParseConfig, ReadsEverySetting) {
   EXPECT_EQ(config.faults[3].command, "V5");
 }
 
+TEST(ParseConfig, ReadsTheFaultsOfAMisbehavingLibrary) {
+  const ConfigResult result = parseConfig(
+      "result _get_zvnt_state@0 -1\n"
+      "result _read_svmem@12 0x7FFFFFFF call 3\n"
+      "untouched _memcmd_form1@24 axis 3\n"
+      "crash _load_param@4 call 2\n"
+      "delay 300 ms\n"
+      "delay _get_zvnt_state@0 0 ms\n"
+      "axes-entry a -32768\n"
+      "axes-fill 4\n");
+  EXPECT_TRUE(result.notes.empty()) << result.notes.front();
+  const SimConfig& config = result.config;
+  ASSERT_EQ(config.faults.size(), 4u);
+  EXPECT_EQ(config.faults[0].action, FaultRule::Action::Result);
+  EXPECT_EQ(config.faults[0].kind, FaultRule::Kind::EveryCall);
+  EXPECT_EQ(config.faults[0].value, -1);
+  EXPECT_EQ(config.faults[1].action, FaultRule::Action::Result);
+  EXPECT_EQ(config.faults[1].kind, FaultRule::Kind::NthCall);
+  EXPECT_EQ(config.faults[1].number, 3);
+  EXPECT_EQ(config.faults[1].value, INT32_MAX);
+  EXPECT_EQ(config.faults[2].action, FaultRule::Action::Untouched);
+  EXPECT_EQ(config.faults[2].kind, FaultRule::Kind::Axis);
+  EXPECT_EQ(config.faults[3].action, FaultRule::Action::Crash);
+  EXPECT_EQ(config.faults[3].exportName, "_load_param@4");
+  EXPECT_EQ(config.delayMs, 300);
+  EXPECT_EQ(config.exportDelayMs.at("_get_zvnt_state@0"), 0);
+  EXPECT_EQ(config.axesTable.entries[10], int16_t{-32768});
+  EXPECT_FALSE(config.axesTable.entries[9].has_value());
+  EXPECT_EQ(config.axesTable.filled, 4);
+}
+
 TEST(ParseConfig, ADescribedPortReplacesItsDefaultOthersKeepTheirs) {
   const SimConfig config = parseConfig("axis COM2 7").config;
   EXPECT_EQ(axisNumbers(config.ports[1]), std::vector<int>{7});
@@ -142,7 +173,24 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"RefuseAxisNotHex", "refuse _load_param@4 axis X", "not an axis number"},
         MalformedCase{"RefuseWhat", "refuse _load_param@4 when 1", "expected call or axis"},
         MalformedCase{"RefuseTooShort", "refuse", "expected: refuse"},
-        MalformedCase{"RefuseCommandMissing", "refuse command", "expected: refuse command"}),
+        MalformedCase{"RefuseCommandMissing", "refuse command", "expected: refuse command"},
+        MalformedCase{"ResultWithoutValue", "result _load_param@4", "expected: result"},
+        MalformedCase{"ResultNotANumber", "result _load_param@4 two", "32-bit number"},
+        MalformedCase{"ResultTooLarge", "result _load_param@4 0x100000000", "32-bit number"},
+        MalformedCase{"ResultUnknownExport", "result load_param 2", "no such export"},
+        MalformedCase{"ResultAxisOfState", "result _get_zvnt_state@0 3 axis 1", "takes no axis"},
+        MalformedCase{"UntouchedNoOutput", "untouched _load_param@4", "no output"},
+        MalformedCase{"UntouchedCallZero", "untouched _read_svmem@12 call 0", "1 or more"},
+        MalformedCase{"CrashTooLong", "crash _read_svmem@12 call 1 2", "expected: crash"},
+        MalformedCase{"CrashUnknownExport", "crash _crash@0", "no such export"},
+        MalformedCase{"DelayWithoutUnit", "delay 300", "expected: delay"},
+        MalformedCase{"DelaySeconds", "delay 3 s", "unit is not ms"},
+        MalformedCase{"DelayNegative", "delay -1 ms", "0 or more"},
+        MalformedCase{"DelayUnknownExport", "delay _wait@0 5 ms", "no such export"},
+        MalformedCase{"AxesEntryBeyond16Bits", "axes-entry 1 32768", "16-bit"},
+        MalformedCase{"AxesEntryNumber", "axes-entry 10 0", "not an axis number"},
+        MalformedCase{"AxesFillBeyondTable", "axes-fill 18", "0 to 17"},
+        MalformedCase{"AxesFillMissing", "axes-fill", "expected: axes-fill"}),
     testing::CaseName{});
 
 TEST(ParseConfig, ADuplicateAxisKeepsTheFirst) {

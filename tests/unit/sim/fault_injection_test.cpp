@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -87,6 +88,92 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Simulator& s) { return renumber(s, 0, "xs500000000"); },
                   {0, 0}}),
     CaseName{});
+
+TEST(FaultInjection, AnInjectedResultComesBackFromACallThatRanAsUsual) {
+  SimHarness h(std::string(kQuickConfig) + "result _memcmd_form3@24 2\n");
+  ASSERT_EQ(h.search("COM1"), 4);
+  EXPECT_EQ(write(*h.sim, 0, 12, 77), 1);
+  EXPECT_EQ(v5(*h.sim, 0), 2);
+  EXPECT_EQ(h.logLines().back(), "_memcmd_form3@24 \"V5\" 0 0 0 -> 2 injected was=1");
+  h.restart();
+  ASSERT_EQ(h.search("COM1"), 4);
+  EXPECT_EQ(read(*h.sim, 0, 12), 77);  // the axis stored it all the same
+}
+
+TEST(FaultInjection, AnInjectedStateHoldsForEveryPoll) {
+  SimHarness h(std::string(kQuickConfig) + "result _get_zvnt_state@0 3\n");
+  h.sim->reopenZvnt();
+  int32_t searchTable[17] = {};
+  EXPECT_EQ(h.sim->initZvntConfig("COM4", 20, 3, 0, 0, searchTable), 0);  // no bus on COM4
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(h.sim->getZvntState(), 3);
+}
+
+TEST(FaultInjection, UntouchedOutputsKeepWhatTheCallerHad) {
+  SimHarness h(std::string(kQuickConfig) +
+               "untouched _read_svmem@12\nuntouched _memcmd_form1@24\n"
+               "untouched _memcmd_form3@24\nuntouched _cmd_unform@20\n");
+  ASSERT_EQ(h.search("COM1"), 4);
+  int32_t value = -7;
+  EXPECT_EQ(h.sim->readSvmem(0, 12, &value), 1);
+  EXPECT_EQ(value, -7);
+  uint8_t buffer[5] = {9, 9, 9, 9, 9};
+  int32_t status = -7;
+  EXPECT_EQ(h.sim->memcmdForm1("Q1", 0, 0, 0, buffer, &status), 1);
+  EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 5), std::vector<uint8_t>(5, 9));
+  EXPECT_EQ(status, -7);
+  EXPECT_EQ(h.sim->memcmdForm3("V5", 0, 0, 0, &value, &status), 1);
+  EXPECT_EQ(value, -7);
+  int32_t out1 = -7;
+  EXPECT_EQ(h.sim->cmdUnform(0, 1, "xs500000000", &out1, &status), 1);
+  EXPECT_EQ(out1, -7);
+  EXPECT_EQ(status, -7);
+}
+
+TEST(FaultInjection, TheAxesTableCarriesStrangeEntriesOrIsFilledOnlyInPart) {
+  SimHarness h(std::string(kQuickConfig) + "axes-entry 1 15\naxes-entry 0 1\naxes-fill 3\n");
+  ASSERT_EQ(h.search("COM1"), 4);
+  int16_t table[17];
+  std::fill(std::begin(table), std::end(table), int16_t{9});
+  EXPECT_EQ(h.sim->getAxes(table), 1);
+  EXPECT_EQ(std::vector<int16_t>(table, table + 5), (std::vector<int16_t>{1, 15, -1, 9, 9}));
+  EXPECT_EQ(table[16], 9);
+}
+
+TEST(FaultInjection, AnUntouchedAxesTableKeepsEveryEntry) {
+  SimHarness h(std::string(kQuickConfig) + "untouched _get_axes@4\n");
+  ASSERT_EQ(h.search("COM1"), 4);
+  int16_t table[17];
+  std::fill(std::begin(table), std::end(table), int16_t{9});
+  EXPECT_EQ(h.sim->getAxes(table), 1);
+  for (int16_t entry : table) EXPECT_EQ(entry, 9);
+}
+
+TEST(FaultInjection, ACrashingCallIsLoggedDoesNothingAndIsToldToTheLibraryOnce) {
+  SimHarness h(std::string(kQuickConfig) + "crash _write_svmem@12 call 1\n");
+  ASSERT_EQ(h.search("COM1"), 4);
+  EXPECT_FALSE(h.sim->takeCrash());
+  write(*h.sim, 0, 12, 99);
+  EXPECT_EQ(h.logLines().back(), "_write_svmem@12 0 12 99 -> crash");
+  EXPECT_TRUE(h.sim->takeCrash());
+  EXPECT_FALSE(h.sim->takeCrash());
+  EXPECT_EQ(read(*h.sim, 0, 12), 255);
+  EXPECT_FALSE(h.sim->takeCrash());
+}
+
+TEST(FaultInjection, ARefusalWinsOverACrash) {
+  SimHarness h(std::string(kQuickConfig) + "crash _load_param@4\nrefuse _load_param@4\n");
+  ASSERT_EQ(h.search("COM1"), 4);
+  EXPECT_EQ(h.sim->loadParam(0), 0);
+  EXPECT_FALSE(h.sim->takeCrash());
+}
+
+TEST(FaultInjection, DelaysArePerExportOrGeneral) {
+  SimHarness h(std::string(kQuickConfig) + "delay 300 ms\ndelay _get_zvnt_state@0 5 ms\n");
+  EXPECT_EQ(h.sim->delayOf("_read_svmem@12").count(), 300);
+  EXPECT_EQ(h.sim->delayOf("_get_zvnt_state@0").count(), 5);
+  SimHarness plain{std::string(kQuickConfig)};
+  EXPECT_EQ(plain.sim->delayOf("_read_svmem@12").count(), 0);
+}
 
 TEST(FaultInjection, ARefusedCallChangesNothing) {
   SimHarness h(std::string(kQuickConfig) + "refuse _write_svmem@12 call 1\n");

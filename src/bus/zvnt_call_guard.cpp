@@ -1,0 +1,66 @@
+#include "bus/zvnt_call_guard.h"
+
+#include <stdexcept>
+
+namespace quorvel {
+
+namespace {
+
+ZvntCallGuard* activeGuard = nullptr;
+
+struct ExportNameText {
+#define QUORVEL_ZVNT_NAME_TEXT(field, exportName, type) static constexpr char field[] = exportName;
+  QUORVEL_ZVNT_EXPORTS(QUORVEL_ZVNT_NAME_TEXT)
+#undef QUORVEL_ZVNT_NAME_TEXT
+};
+
+template <auto Field, const char* Name, typename... Args>
+int32_t ZVNT_CALL Guarded(Args... args) {
+  ZvntCallGuard& guard = *ZvntCallGuard::Active();
+  return guard.Run(Name, [&] { return (guard.Real().*Field)(args...); });
+}
+
+}  // namespace
+
+ZvntCallGuard::ZvntCallGuard(const ZvntApi& real) : real_(real) {
+  if (activeGuard != nullptr) {
+    throw std::logic_error("one bus library guard at a time");
+  }
+  activeGuard = this;
+#define QUORVEL_ZVNT_GUARD(field, exportName, type) \
+  guarded_.field = &Guarded<&ZvntApi::field, ExportNameText::field>;
+  QUORVEL_ZVNT_EXPORTS(QUORVEL_ZVNT_GUARD)
+#undef QUORVEL_ZVNT_GUARD
+}
+
+ZvntCallGuard::~ZvntCallGuard() { activeGuard = nullptr; }
+
+ZvntCallGuard* ZvntCallGuard::Active() { return activeGuard; }
+
+bool ZvntCallGuard::NoteException(uint32_t code) {
+  const int depth = depth_.load();
+  if (depth == 0 || std::this_thread::get_id() != caller_) {
+    return false;
+  }
+  if (!fault_ || depth > faultDepth_) {
+    fault_ = ZvntFault{inFlight_.load(), code};
+    faultDepth_ = depth;
+  }
+  return true;
+}
+
+std::optional<ZvntFault> ZvntCallGuard::PendingFault() const { return fault_; }
+
+bool ZvntCallGuard::CloseIsSafe() const {
+  return !fault_ || fault_->exportName != ExportNameText::close_zvnt_brk;
+}
+
+void ZvntCallGuard::ReportAbandonedCall() {
+  const ZvntFault fault = *fault_;
+  Stop();
+  if (abandoned_) {
+    abandoned_(fault);
+  }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,112 @@
+// The bus library's table as the windows use it: every entry notes which export is in flight,
+// so that a fault inside the library can be reported by its name, and once the library has
+// failed no later call reaches it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "bus/zvnt_api.h"
+
+namespace quorvel {
+
+struct ZvntFault {
+  const char* exportName = nullptr;
+  uint32_t code = 0;  // the system's exception code
+};
+
+class ZvntCallGuard {
+ public:
+  // Only one guard exists at a time: its entries are plain function pointers, which find it
+  // through Active().
+  explicit ZvntCallGuard(const ZvntApi& real);
+  ~ZvntCallGuard();
+  ZvntCallGuard(const ZvntCallGuard&) = delete;
+  ZvntCallGuard& operator=(const ZvntCallGuard&) = delete;
+
+  static ZvntCallGuard* Active();
+
+  const ZvntApi& Api() const { return guarded_; }
+
+  // The export whose call has not come back yet; null between calls.
+  const char* InFlight() const { return inFlight_.load(); }
+
+  // The platform's first look at an exception: while a call made on this thread is in flight
+  // it is noted against that export. Returns whether it was noted.
+  bool NoteException(uint32_t code);
+  // An exception noted during a call that has not come back: the library did not handle it.
+  std::optional<ZvntFault> PendingFault() const;
+
+  // Runs when a call is found never to have come back although an exception was noted in it:
+  // something between the library and the program (on 64-bit Windows, the system around a
+  // window callback) swallowed the exception. Expected not to return in the program.
+  void SetAbandonedCallHandler(std::function<void(const ZvntFault&)> handler) {
+    abandoned_ = std::move(handler);
+  }
+
+  // Runs after every call that came back: a slow library must not keep the windows from
+  // repainting for the length of a whole operation. It must not start another handler. It must not
+  // start another handler.
+  void SetAfterCall(std::function<void()> afterCall) { afterCall_ = std::move(afterCall); }
+
+  // After a fault every later call returns 0 at once: a failed library is not called again.
+  void Stop() { stopped_.store(true); }
+  bool Stopped() const { return stopped_.load(); }
+
+  // Whether ending the connection after the pending fault is worth a try: not when the close
+  // itself failed.
+  bool CloseIsSafe() const;
+  // Calls the library's close directly, past the stop.
+  void CloseAfterFault() const { real_.close_zvnt_brk(); }
+
+  const ZvntApi& Real() const { return real_; }
+
+  template <typename Call>
+  int32_t Run(const char* exportName, Call&& call);
+
+ private:
+  void ReportAbandonedCall();
+
+  ZvntApi real_;
+  ZvntApi guarded_;
+  std::atomic<const char*> inFlight_{nullptr};
+  std::atomic<int> depth_{0};
+  std::atomic<bool> stopped_{false};
+  std::thread::id caller_;
+  // Written by the exception handler on the calling thread, in the middle of the call.
+  std::optional<ZvntFault> fault_;
+  int faultDepth_ = 0;
+  std::function<void(const ZvntFault&)> abandoned_;
+  std::function<void()> afterCall_;
+};
+
+// No cleanup object on purpose: if the call never comes back, what it noted must stay.
+template <typename Call>
+int32_t ZvntCallGuard::Run(const char* exportName, Call&& call) {
+  if (fault_ && !Stopped()) {
+    ReportAbandonedCall();
+  }
+  if (Stopped()) {
+    return 0;
+  }
+  const char* outer = inFlight_.load();
+  caller_ = std::this_thread::get_id();
+  const int depth = ++depth_;
+  inFlight_.store(exportName);
+  const int32_t result = call();
+  inFlight_.store(outer);
+  depth_.store(depth - 1);
+  // The call came back: whatever was raised inside it, the library dealt with.
+  if (fault_ && faultDepth_ >= depth) {
+    fault_.reset();
+  }
+  if (afterCall_) {
+    afterCall_();
+  }
+  return result;
+}
+
+}  // namespace quorvel

@@ -39,7 +39,7 @@ void Quorvel1::OnCurrentAxisSelected() {
   const std::wstring text = view_.CAxisText();
   const auto axis = ParseAxisNumber(text);
   if (!axis) {
-    boxes_.Show(ExtraNotice(shared_, ExtraText::CurrentAxisInvalid, {text}));
+    boxes_.Show(ExtraNotice(shared_, ExtraText::CurrentAxisInvalid, {QuotedInput(text)}));
     return;
   }
   currentAxis_ = *axis;
@@ -91,13 +91,13 @@ void Quorvel1::OnSetAxis() {
   const std::wstring currentText = view_.CAxisText();
   const auto current = ParseAxisNumber(currentText);
   if (!current) {
-    boxes_.Show(ExtraNotice(shared_, ExtraText::CurrentAxisInvalid, {currentText}));
+    boxes_.Show(ExtraNotice(shared_, ExtraText::CurrentAxisInvalid, {QuotedInput(currentText)}));
     return;
   }
   const wchar_t digit = newText.back();
   const auto newAxis = HexDigitValue(digit);
   if (!newAxis) {
-    boxes_.Show(ExtraNotice(shared_, ExtraText::NewAxisInvalid, {newText}));
+    boxes_.Show(ExtraNotice(shared_, ExtraText::NewAxisInvalid, {QuotedInput(newText)}));
     return;
   }
   currentAxis_ = *current;
@@ -148,7 +148,7 @@ void Quorvel1::OnSetRtim() {
   const std::wstring text = view_.RtimText();
   const auto delay = ParseResponseDelay(text);
   if (!delay) {
-    boxes_.Show(ExtraNotice(shared_, ExtraText::ResponseDelayInvalid, {text}));
+    boxes_.Show(ExtraNotice(shared_, ExtraText::ResponseDelayInvalid, {QuotedInput(text)}));
     return;
   }
   int32_t value = *delay;

@@ -91,6 +91,26 @@ struct Rig {
   Quorvel1 window{shared, kApi, kel, boxes, view, host};
 };
 
+// A notice quotes at most a few dozen characters of what was typed, and nothing that would break
+// its lines, hide its words or turn their direction.
+void CheckReadable(const MessageBoxSpec& box) {
+  QUORVEL_FUZZ_CHECK(box.text.size() <= 100);
+  for (size_t i = 0; i < box.text.size(); ++i) {
+    const wchar_t c = box.text[i];
+    const bool ownLineEnd = c == L'\n' && i + 1 == box.text.size();  // "(#0213)\n"
+    QUORVEL_FUZZ_CHECK((c >= 0x20 || ownLineEnd) && !(c >= 0x7F && c <= 0x9F));
+    QUORVEL_FUZZ_CHECK(c != 0x200E && c != 0x200F && !(c >= 0x202A && c <= 0x202E) &&
+                       !(c >= 0x2066 && c <= 0x2069) && c != 0x2028 && c != 0x2029);
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      QUORVEL_FUZZ_CHECK(i + 1 < box.text.size() && box.text[i + 1] >= 0xDC00 &&
+                         box.text[i + 1] <= 0xDFFF);
+      ++i;
+    } else {
+      QUORVEL_FUZZ_CHECK(!(c >= 0xDC00 && c <= 0xDFFF));
+    }
+  }
+}
+
 // One press: either a single notice and no call, or the calls the change makes and no notice.
 void Press(Rig& rig, void (Quorvel1::*button)(), bool readable) {
   calls.clear();
@@ -102,6 +122,7 @@ void Press(Rig& rig, void (Quorvel1::*button)(), bool readable) {
   } else {
     QUORVEL_FUZZ_CHECK(rig.boxes.shown.size() == 1);
     QUORVEL_FUZZ_CHECK(calls.empty());
+    CheckReadable(rig.boxes.shown.front());
   }
 }
 

@@ -394,6 +394,14 @@ TEST_F(HostileBoxText, IsAnsweredWithANoticeAndNothingIsSent) {
       SCOPED_TRACE(std::string(text.name) + " in " + box.name);
       Fill(box, text);
       const std::wstring held = Text(Control(axisWindow_, box.control));
+      // The whole text reaches the box; a box of one line keeps only the first line of a paste.
+      const auto length = static_cast<size_t>(
+          SendMessageW(Control(axisWindow_, box.control), WM_GETTEXTLENGTH, 0, 0));
+      if (text.pasted) {
+        EXPECT_EQ(length, std::min(text.text.find(L'\r'), text.text.size()));
+      } else {
+        EXPECT_EQ(length, text.text.size());
+      }
       const size_t callsBefore = Calls().size();
       test::Click(Control(axisWindow_, box.button));
 
@@ -413,6 +421,29 @@ TEST_F(HostileBoxText, IsAnsweredWithANoticeAndNothingIsSent) {
       }
       EXPECT_EQ(Calls().size(), callsBefore) << Calls().back();
       ASSERT_EQ(run_->WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
+    }
+  }
+}
+
+// A pick that leaves the list with no entry chosen changes nothing; one past the end reads as the
+// list shows it.
+TEST_F(HostileBoxText, APickOutsideTheAxisListRunsOnlyForTheEntryShown) {
+  HWND list = Control(axisWindow_, kComboCAxis);
+  for (const int index : {-1, 1, 100000}) {
+    SCOPED_TRACE(index);
+    const size_t callsBefore = Calls().size();
+    test::PickComboEntry(list, index);
+    const int shown = test::ComboSelection(list);
+    Sleep(300);
+    EXPECT_TRUE(run_->NoMessageBox());
+    const std::vector<std::string> sent = CallsAfter(callsBefore);
+    if (shown < 0) {
+      EXPECT_EQ(sent, std::vector<std::string>{});
+    } else {
+      ASSERT_EQ(shown, 0) << "the list holds axis 0 alone";
+      EXPECT_EQ(sent,
+                (std::vector<std::string>{"_memcmd_form1@24 \"Q1\" 0 0 0 -> 1",
+                                          "_read_svmem@12 0 9 -> 1", "_read_svmem@12 0 12 -> 1"}));
     }
   }
 }

@@ -31,10 +31,10 @@ constexpr const wchar_t* kJapaneseCaption = L"通信設定";
 // quorvel.exe beside the stand-in library in a folder of its own, and the library's call log.
 class HostileFixture {
  protected:
-  void Install(const std::string& busConfig = "") {
+  void Install() {
     folder_.CopyFromBuild(L"quorvel.exe");
     folder_.CopyFromBuild(L"ZVNTCOM.DLL");
-    test::WriteBytes(folder_.File(L"zvntsim.cfg"), "log calls.log\nsetup 40 ms\n" + busConfig);
+    test::WriteBytes(folder_.File(L"zvntsim.cfg"), "log calls.log\nsetup 40 ms\n");
   }
 
   std::unique_ptr<ProgramRun> Start() {
@@ -84,8 +84,6 @@ class HostileFixture {
   test::TempFolder folder_;
 };
 
-// ---- The settings file
-
 struct SettingsCase {
   const char* name;
   std::string bytes;
@@ -115,6 +113,38 @@ std::string BinaryBytes(size_t count) {
 
 const std::string kMegabyte(1 << 20, 'J');
 
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  ~FileHandle() {
+    if (Valid()) {
+      CloseHandle(handle_);
+    }
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// The names in a folder, "." and ".." included.
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return names;
+  }
+  do {
+    names.emplace_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
 class HostileSettingsFile : public HostileFixture, public ::testing::TestWithParam<SettingsCase> {
  protected:
   static FILETIME LongAgo() {
@@ -125,13 +155,9 @@ class HostileSettingsFile : public HostileFixture, public ::testing::TestWithPar
   }
 
   static bool SetWriteTime(const std::wstring& path, const FILETIME& time) {
-    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const bool set = file != INVALID_HANDLE_VALUE && SetFileTime(file, nullptr, nullptr, &time);
-    if (file != INVALID_HANDLE_VALUE) {
-      CloseHandle(file);
-    }
-    return set;
+    const FileHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.Valid() && SetFileTime(file.Get(), nullptr, nullptr, &time);
   }
 
   static std::optional<ULONGLONG> WriteTime(const std::wstring& path) {
@@ -141,20 +167,6 @@ class HostileSettingsFile : public HostileFixture, public ::testing::TestWithPar
     }
     return (ULONGLONG{data.ftLastWriteTime.dwHighDateTime} << 32) |
            data.ftLastWriteTime.dwLowDateTime;
-  }
-
-  std::vector<std::wstring> FolderNames() const {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW(folder_.File(L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-      return names;
-    }
-    do {
-      names.emplace_back(found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
   }
 
   // Starts the program on the file as it stands, reads the set-up window's caption, closes it.
@@ -180,13 +192,13 @@ TEST_P(HostileSettingsFile, StartsInThePlainLanguageAndLeavesTheFileAlone) {
   test::WriteBytes(ini, c.bytes);
   ASSERT_TRUE(SetWriteTime(ini, LongAgo()));
   const auto timeBefore = WriteTime(ini);
-  const std::vector<std::wstring> namesBefore = FolderNames();
+  const std::vector<std::wstring> namesBefore = NamesIn(folder_.Path());
 
   EXPECT_EQ(StartAndClose(), c.caption);
 
   EXPECT_TRUE(test::ReadBytes(ini) == c.bytes) << "the file was rewritten";
   EXPECT_EQ(WriteTime(ini), timeBefore);
-  EXPECT_EQ(FolderNames(), namesBefore);
+  EXPECT_EQ(NamesIn(folder_.Path()), namesBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,15 +234,7 @@ TEST_F(HostileSettingsFile, AFolderNamedLikeTheFileGivesEnglishAndStaysEmpty) {
   const DWORD attributes = GetFileAttributesW(ini.c_str());
   ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
-  WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW((ini + L"\\*").c_str(), &found);
-  ASSERT_NE(search, INVALID_HANDLE_VALUE);
-  std::vector<std::wstring> inside;
-  do {
-    inside.emplace_back(found.cFileName);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  EXPECT_EQ(inside, (std::vector<std::wstring>{L".", L".."}));
+  EXPECT_EQ(NamesIn(ini), (std::vector<std::wstring>{L".", L".."}));
 }
 
 // Held open by another process with no sharing, the file cannot be read: as with a file that
@@ -242,17 +246,14 @@ TEST_F(HostileSettingsFile, AFileThatCannotBeOpenedGivesEnglish) {
   const std::wstring ini = folder_.File(L"quorvel.ini");
   const std::string bytes = "[Config]\r\nLANG=JP\r\n";
   test::WriteBytes(ini, bytes);
-  HANDLE held = CreateFileW(ini.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-
-  EXPECT_EQ(StartAndClose(), kEnglishCaption);
-
-  CloseHandle(held);
+  {
+    const FileHandle held(CreateFileW(ini.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held.Valid());
+    EXPECT_EQ(StartAndClose(), kEnglishCaption);
+  }
   EXPECT_EQ(test::ReadBytes(ini), bytes);
 }
-
-// ---- Texts in the boxes of the axis window
 
 enum class Box { CAxis, NAxis, Baud, Rtim };
 
@@ -518,8 +519,6 @@ TEST_F(HostileBoxText, IsReadAsTheRulesSay) {
     EXPECT_EQ(Text(Control(axisWindow_, kComboCAxis)), row.currentAxis);
   }
 }
-
-// ---- The port list of the set-up window: a drop-down list that cannot be typed into
 
 struct PortCase {
   const char* name;

@@ -2,6 +2,7 @@
 // the rules every answer must keep whatever its files said.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,11 +25,17 @@ inline bool Search(testing::SimHarness& h, int port) {
   return false;
 }
 
-// The axes get_axes lists: each entry 0 (answers) or -1, and the closing entry 0.
+// The axes get_axes lists: each entry 0 (answers) or -1, and the closing entry 0; a table left
+// as it was comes only with a refusal.
 inline std::vector<int> Answering(testing::SimHarness& h) {
+  constexpr int16_t kUntouched = 0x5A5A;
   int16_t table[17];
-  std::fill(std::begin(table), std::end(table), int16_t{0x5A5A});
-  h.sim->getAxes(table);
+  std::fill(std::begin(table), std::end(table), kUntouched);
+  const int32_t result = h.sim->getAxes(table);
+  if (std::all_of(std::begin(table), std::end(table), [](int16_t e) { return e == kUntouched; })) {
+    QUORVEL_FUZZ_CHECK(result != 1);
+    return {};
+  }
   std::vector<int> axes;
   for (int number = 0; number < kAxisCount; ++number) {
     QUORVEL_FUZZ_CHECK(table[number] == 0 || table[number] == -1);

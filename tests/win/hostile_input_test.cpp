@@ -450,8 +450,8 @@ TEST_F(HostileBoxText, APickOutsideTheAxisListRunsOnlyForTheEntryShown) {
 }
 
 // Odd texts that the rules do read, and what they send: only the last character of ComboNAxis
-// counts, blanks, tabs and leading zeros around a number are allowed, and a box of one line
-// takes only the first line of a pasted text.
+// counts, blanks, tabs and leading zeros around a number are allowed, a box of one line takes
+// only the first line of a pasted text, and the changes of a setting address the current axis.
 TEST_F(HostileBoxText, IsReadAsTheRulesSay) {
   struct Row {
     const char* name;
@@ -492,6 +492,19 @@ TEST_F(HostileBoxText, IsReadAsTheRulesSay) {
        kSetAxis,
        "_cmd_unform@20 5 1 \"xs200000000\" -> 1",
        L"2"},
+      {"BlanksAndZerosAroundTheCurrentAxis",
+       kComboCAxis,
+       {"", L"\t0002 "},
+       kSetAxis,
+       "_cmd_unform@20 2 1 \"xs200000000\" -> 1",
+       L"2"},
+      // The delay and baud changes address the current axis; they do not read ComboCAxis again.
+      {"ANonsenseCurrentAxisIsNotReadByADelayChange",
+       kComboCAxis,
+       {"", L"zz\x202E"},
+       kSetRtim,
+       "_write_svmem@12 2 12 22 -> 1",
+       L"zz\x202E"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

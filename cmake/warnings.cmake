@@ -1,12 +1,18 @@
 option(QUORVEL_WERROR "Treat compiler warnings as errors" OFF)
 option(QUORVEL_SANITIZE "Build with AddressSanitizer and UBSan (native only)" OFF)
+option(QUORVEL_FUZZ "Build only the libFuzzer targets (clang, native only)" OFF)
 
 add_library(quorvel_warnings INTERFACE)
 target_compile_options(quorvel_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
   $<$<BOOL:${QUORVEL_WERROR}>:-Werror>)
 
-if(QUORVEL_SANITIZE AND NOT WIN32)
+if(QUORVEL_FUZZ)
+  # Everything is instrumented for coverage; only the fuzz targets link libFuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+elseif(QUORVEL_SANITIZE AND NOT WIN32)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -32,6 +32,11 @@ MessageBoxSpec SingleAxisNotice(const MainModule& shared);
 MessageBoxSpec ExtraNotice(const MainModule& shared, ExtraText which,
                            std::initializer_list<std::wstring_view> args);
 
+// What the user typed, as a notice quotes it: at most kQuotedCharacters characters and then "…",
+// and every character that would break, hide or turn the notice's own text shown as U+FFFD.
+inline constexpr size_t kQuotedCharacters = 32;
+std::wstring QuotedInput(std::wstring_view typed);
+
 void ShowCommFault(MessageBoxService& boxes, const MainModule& shared, std::wstring_view code);
 
 // Fault codes.

@@ -42,7 +42,7 @@ void Quorvel1::OnCurrentAxisSelected() {
   const std::wstring text = view_.CAxisText();
   const auto axis = ParseAxisNumber(AsciiForm(text));
   if (!axis) {
-    boxes_.Show(ExtraNotice(shared_, ExtraText::CurrentAxisInvalid, {text}));
+    boxes_.Show(ExtraNotice(shared_, ExtraText::CurrentAxisInvalid, {QuotedInput(text)}));
     return;
   }
   currentAxis_ = *axis;
@@ -112,14 +112,14 @@ void Quorvel1::OnSetAxis() {
   const std::wstring currentText = view_.CAxisText();
   const auto current = ParseAxisNumber(AsciiForm(currentText));
   if (!current) {
-    boxes_.Show(ExtraNotice(shared_, ExtraText::CurrentAxisInvalid, {currentText}));
+    boxes_.Show(ExtraNotice(shared_, ExtraText::CurrentAxisInvalid, {QuotedInput(currentText)}));
     return;
   }
   // What is sent is the digit's ASCII form, whatever the input method typed.
   const wchar_t digit = AsciiForm(newText).back();
   const auto newAxis = HexDigitValue(digit);
   if (!newAxis) {
-    boxes_.Show(ExtraNotice(shared_, ExtraText::NewAxisInvalid, {newText}));
+    boxes_.Show(ExtraNotice(shared_, ExtraText::NewAxisInvalid, {QuotedInput(newText)}));
     return;
   }
   currentAxis_ = *current;
@@ -166,7 +166,7 @@ void Quorvel1::OnSetRtim() {
   const std::wstring text = view_.RtimText();
   const auto delay = ParseResponseDelay(AsciiForm(text));
   if (!delay) {
-    boxes_.Show(ExtraNotice(shared_, ExtraText::ResponseDelayInvalid, {text}));
+    boxes_.Show(ExtraNotice(shared_, ExtraText::ResponseDelayInvalid, {QuotedInput(text)}));
     return;
   }
   WriteStoreReadBack(kAddressResponseDelay, *delay, kFaultDelayWrite, kFaultDelayStore);

@@ -553,6 +553,33 @@ TEST_F(Quorvel1ChangeTest, SetRtimRejectsWhatIsNotAWhole32BitNumber) {
   }
 }
 
+// Each notice quotes the text as QuotedInput shows it, not ten thousand characters of it.
+TEST_F(Quorvel1ChangeTest, NoticesQuoteALongTextShortened) {
+  const std::wstring typed = std::wstring(9999, L'7') + L"Z";
+  const std::wstring quoted = QuotedInput(typed);
+  const std::pair<void (Quorvel1::*)(), std::wstring> presses[] = {
+      {&Quorvel1::OnSetRtim, L"\"" + quoted + L"\" is not a response delay time."},
+      {&Quorvel1::OnSetAxis, L"\"" + quoted + L"\" is not a current axis number."},
+      {&Quorvel1::OnCurrentAxisSelected, L"\"" + quoted + L"\" is not a current axis number."},
+  };
+  v.rtimText = typed;
+  v.cAxisText = typed;
+  v.nAxisText = L"5";
+  for (const auto& [press, notice] : presses) {
+    r.bus.calls.clear();
+    r.boxes.shown.clear();
+    (q.*press)();
+    EXPECT_EQ(r.bus.calls, Journal{"box Quorvel"});
+    EXPECT_EQ(r.boxes.shown, std::vector<MessageBoxSpec>{Notice(notice.c_str())});
+  }
+  v.cAxisText = L"0";
+  v.nAxisText = typed;
+  r.boxes.shown.clear();
+  q.OnSetAxis();
+  EXPECT_EQ(r.boxes.shown, std::vector<MessageBoxSpec>{
+                               Notice((L"\"" + quoted + L"\" is not an axis number.").c_str())});
+}
+
 TEST_F(Quorvel1Test, ExitClosesTheBusAndBothWindows) {
   q.OnExit();
   EXPECT_EQ(r.bus.calls,

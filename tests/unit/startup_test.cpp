@@ -10,6 +10,8 @@
 namespace quorvel {
 namespace {
 
+using test::PrintTo;
+
 struct LanguageCase {
   const char* name;
   std::optional<std::wstring> settingsLang;  // nullopt: no file or no key
@@ -139,6 +141,46 @@ TEST(MessageBoxes, TextsCaptionsAndStyle) {
   EXPECT_EQ(SingleAxisNotice(shared),
             (MessageBoxSpec{shared.UiText[ui_slot::kOnlyOneAxis], L"Quorvel", 48}));
 }
+
+struct QuotedCase {
+  const char* name;
+  std::wstring typed;
+  std::wstring quoted;
+};
+
+class QuotedInputTest : public ::testing::TestWithParam<QuotedCase> {};
+
+// A notice must stay a notice whatever was typed: one screen wide, its own words in their order.
+TEST_P(QuotedInputTest, ShortAndShowingNothingThatBreaksTheNotice) {
+  EXPECT_EQ(QuotedInput(GetParam().typed), GetParam().quoted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuotedInputTest,
+    ::testing::Values(
+        QuotedCase{"AsTyped", L" 1.5 ", L" 1.5 "}, QuotedCase{"Empty", L"", L""},
+        QuotedCase{"JustShortEnough", std::wstring(32, L'7'), std::wstring(32, L'7')},
+        QuotedCase{"TenThousandCharacters", std::wstring(10000, L'7'),
+                   std::wstring(32, L'7') + L"\x2026"},
+        QuotedCase{"ControlCharactersAndLineBreaks", L"a\x01\x1B\r\n\t\x7F\x85\x2028" L"b",
+                   L"a\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD" L"b"},
+        QuotedCase{"DirectionMarks",
+                   L"\x200F"
+                   L"20\x202E"
+                   L"ab\x2066\x061C",
+                   L"\xFFFD"
+                   L"20\xFFFD"
+                   L"ab\xFFFD\xFFFD"},
+        QuotedCase{"UnpairedSurrogates",
+                   L"\xD800"
+                   L"5\xDC00",
+                   L"\xFFFD"
+                   L"5\xFFFD"},
+        QuotedCase{"PairedSurrogatesStayWholeAtTheCut",
+                   std::wstring(31, L'x') + L"\xD83D\xDE00\xD83D\xDE00",
+                   std::wstring(31, L'x') + L"\xD83D\xDE00\x2026"},
+        QuotedCase{"OtherScriptsAsTyped", L"\xFF15\x4E94\x0665", L"\xFF15\x4E94\x0665"}),
+    test::CaseName());
 
 TEST(FormatText, ReplacesNumberedArguments) {
   EXPECT_EQ(FormatText(L"%2 then %1, 100%", {L"a", L"b"}), L"b then a, 100%");

@@ -2,7 +2,9 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -61,6 +63,18 @@ std::string ReadBytes(const std::wstring& path) {
 
 bool FileExists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+DWORD ScaledTimeout(DWORD ms) {
+  static const DWORD scale = [] {
+    wchar_t value[16] = {};
+    const DWORD length = GetEnvironmentVariableW(L"QUORVEL_TIMEOUT_SCALE", value, 16);
+    const unsigned long parsed = length > 0 && length < 16 ? wcstoul(value, nullptr, 10) : 0;
+    return parsed >= 1 && parsed <= 1000 ? static_cast<DWORD>(parsed) : DWORD{1};
+  }();
+  const ULONGLONG scaled = static_cast<ULONGLONG>(ms) * scale;
+  // INFINITE stays infinite; nothing else may reach it.
+  return ms == INFINITE ? INFINITE : static_cast<DWORD>(std::min<ULONGLONG>(scaled, INFINITE - 1));
 }
 
 }  // namespace quorvel::test

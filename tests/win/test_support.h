@@ -32,4 +32,8 @@ void WriteBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 
+// A time-out for this machine: QUORVEL_TIMEOUT_SCALE times `ms` (default once), which a much
+// slower machine than the usual one sets, such as the emulated 32-bit PC.
+DWORD ScaledTimeout(DWORD ms);
+
 }  // namespace quorvel::test

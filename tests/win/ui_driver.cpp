@@ -1,5 +1,7 @@
 #include "ui_driver.h"
 
+#include "test_support.h"
+
 namespace quorvel::test {
 
 namespace {
@@ -40,7 +42,7 @@ HWND FindProgramWindow(DWORD processId, const wchar_t* className, bool requireVi
 
 template <typename Condition>
 bool WaitFor(Condition condition, DWORD timeoutMs) {
-  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  const ULONGLONG end = GetTickCount64() + ScaledTimeout(timeoutMs);
   for (;;) {
     if (condition()) {
       return true;
@@ -83,7 +85,7 @@ ProgramRun::ProgramRun(const std::wstring& exePath, const std::wstring& argument
     CloseHandle(info.hThread);
     process_ = info.hProcess;
     processId_ = info.dwProcessId;
-    WaitForInputIdle(process_, kUiTimeoutMs);
+    WaitForInputIdle(process_, ScaledTimeout(kUiTimeoutMs));
   }
 }
 
@@ -91,7 +93,7 @@ ProgramRun::~ProgramRun() {
   if (process_ != nullptr) {
     if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
       TerminateProcess(process_, 99);
-      WaitForSingleObject(process_, kUiTimeoutMs);
+      WaitForSingleObject(process_, ScaledTimeout(kUiTimeoutMs));
     }
     CloseHandle(process_);
   }
@@ -117,7 +119,8 @@ bool ProgramRun::NoMessageBox() const {
 }
 
 DWORD ProgramRun::WaitForExit(DWORD timeoutMs) const {
-  if (process_ == nullptr || WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) {
+  if (process_ == nullptr ||
+      WaitForSingleObject(process_, ScaledTimeout(timeoutMs)) != WAIT_OBJECT_0) {
     return STILL_ACTIVE;
   }
   DWORD code = STILL_ACTIVE;
@@ -135,14 +138,14 @@ std::wstring Text(HWND window) {
   wchar_t buffer[1024] = {};
   DWORD_PTR copied = 0;
   SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
-                      kUiTimeoutMs, &copied);
+                      ScaledTimeout(kUiTimeoutMs), &copied);
   return std::wstring(buffer, copied);
 }
 
 void SetText(HWND control, const std::wstring& text) {
   DWORD_PTR result = 0;
   SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                      SMTO_ABORTIFHUNG, kUiTimeoutMs, &result);
+                      SMTO_ABORTIFHUNG, ScaledTimeout(kUiTimeoutMs), &result);
 }
 
 bool IsShown(HWND window) { return IsWindow(window) && IsWindowVisible(window); }

@@ -8,6 +8,7 @@
 
 namespace quorvel::test {
 
+// Every wait below is scaled by ScaledTimeout.
 inline constexpr DWORD kUiTimeoutMs = 15000;
 
 class ProgramRun {

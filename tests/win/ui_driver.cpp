@@ -134,18 +134,20 @@ HWND Control(HWND window, int id) {
   return context.found;
 }
 
+// Not SMTO_ABORTIFHUNG: a program whose thread has not looked at its queue for 5 s counts as
+// hung, which on a slow machine is a busy one, and the text would silently come back empty.
 std::wstring Text(HWND window) {
   wchar_t buffer[1024] = {};
   DWORD_PTR copied = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
+  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL,
                       ScaledTimeout(kUiTimeoutMs), &copied);
   return std::wstring(buffer, copied);
 }
 
 void SetText(HWND control, const std::wstring& text) {
   DWORD_PTR result = 0;
-  SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                      SMTO_ABORTIFHUNG, ScaledTimeout(kUiTimeoutMs), &result);
+  SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL,
+                      ScaledTimeout(kUiTimeoutMs), &result);
 }
 
 bool IsShown(HWND window) { return IsWindow(window) && IsWindowVisible(window); }

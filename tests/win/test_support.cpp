@@ -2,7 +2,9 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,6 +75,18 @@ std::vector<std::string> Lines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+DWORD ScaledTimeout(DWORD ms) {
+  static const DWORD scale = [] {
+    wchar_t value[16] = {};
+    const DWORD length = GetEnvironmentVariableW(L"QUORVEL_TIMEOUT_SCALE", value, 16);
+    const unsigned long parsed = length > 0 && length < 16 ? wcstoul(value, nullptr, 10) : 0;
+    return parsed >= 1 && parsed <= 1000 ? static_cast<DWORD>(parsed) : DWORD{1};
+  }();
+  const ULONGLONG scaled = static_cast<ULONGLONG>(ms) * scale;
+  // INFINITE stays infinite; nothing else may reach it.
+  return ms == INFINITE ? INFINITE : static_cast<DWORD>(std::min<ULONGLONG>(scaled, INFINITE - 1));
 }
 
 }  // namespace quorvel::test

@@ -35,4 +35,8 @@ bool FileExists(const std::wstring& path);
 // The lines of a text, without their line ends (LF or CRLF).
 std::vector<std::string> Lines(const std::string& text);
 
+// A time-out for this machine: QUORVEL_TIMEOUT_SCALE times `ms` (default once), which a much
+// slower machine than the usual one sets, such as the emulated 32-bit PC.
+DWORD ScaledTimeout(DWORD ms);
+
 }  // namespace quorvel::test

@@ -324,7 +324,7 @@ TEST_F(ToolTest, ClosingTheSetUpWindowMidSearchEndsTheProgramPromptly) {
   const ULONGLONG start = GetTickCount64();
   PostMessageW(comSet_, WM_CLOSE, 0, 0);
   EXPECT_EQ(run->WaitForExit(5000), 0u);
-  EXPECT_LT(GetTickCount64() - start, 1500u);
+  EXPECT_LT(GetTickCount64() - start, test::ScaledTimeout(1500));
   EXPECT_TRUE(run->NoMessageBox());
   EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1");
 }

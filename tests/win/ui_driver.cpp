@@ -1,5 +1,7 @@
 #include "ui_driver.h"
 
+#include "test_support.h"
+
 namespace quorvel::test {
 
 namespace {
@@ -67,7 +69,7 @@ ProgramRun::ProgramRun(const std::wstring& exePath, const std::wstring& argument
     CloseHandle(info.hThread);
     process_ = info.hProcess;
     processId_ = info.dwProcessId;
-    WaitForInputIdle(process_, kUiTimeoutMs);
+    WaitForInputIdle(process_, ScaledTimeout(kUiTimeoutMs));
   }
 }
 
@@ -75,7 +77,7 @@ ProgramRun::~ProgramRun() {
   if (process_ != nullptr) {
     if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
       TerminateProcess(process_, 99);
-      WaitForSingleObject(process_, kUiTimeoutMs);
+      WaitForSingleObject(process_, ScaledTimeout(kUiTimeoutMs));
     }
     CloseHandle(process_);
   }
@@ -101,7 +103,8 @@ bool ProgramRun::NoMessageBox() const {
 }
 
 DWORD ProgramRun::WaitForExit(DWORD timeoutMs) const {
-  if (process_ == nullptr || WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) {
+  if (process_ == nullptr ||
+      WaitForSingleObject(process_, ScaledTimeout(timeoutMs)) != WAIT_OBJECT_0) {
     return STILL_ACTIVE;
   }
   DWORD code = STILL_ACTIVE;
@@ -115,18 +118,20 @@ HWND Control(HWND window, int id) {
   return context.found;
 }
 
+// Not SMTO_ABORTIFHUNG: a program whose thread has not looked at its queue for 5 s counts as
+// hung, which on a slow machine is a busy one, and the text would silently come back empty.
 std::wstring Text(HWND window) {
   wchar_t buffer[1024] = {};
   DWORD_PTR copied = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
-                      kUiTimeoutMs, &copied);
+  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL,
+                      ScaledTimeout(kUiTimeoutMs), &copied);
   return std::wstring(buffer, copied);
 }
 
 void SetText(HWND control, const std::wstring& text) {
   DWORD_PTR result = 0;
-  SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                      SMTO_ABORTIFHUNG, kUiTimeoutMs, &result);
+  SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL,
+                      ScaledTimeout(kUiTimeoutMs), &result);
 }
 
 bool IsShown(HWND window) { return IsWindow(window) && IsWindowVisible(window); }

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "bus/zvnt_api.h"
+#include "data_folder_win32.h"
 #include "file_ops_win32.h"
-#include "module_folder_win32.h"
 #include "simulator.h"
 
 namespace {
@@ -24,7 +24,7 @@ class Instance {
  public:
   Instance()
       : files_(zvntsim::makeWin32FileOps()),
-        simulator_(*files_, zvntsim::moduleFolder(), steadyNow) {}
+        simulator_(*files_, zvntsim::dataFolder(), steadyNow) {}
 
   template <typename Call>
   int32_t run(Call&& call) {

@@ -10,6 +10,8 @@ INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('WriteIniValues', 
 -- A build of the same version replaces an installed one too (the other architecture, say).
 DELETE FROM Upgrade WHERE ActionProperty = 'WIX_UPGRADE_DETECTED'
 INSERT INTO Upgrade (UpgradeCode, VersionMax, Attributes, ActionProperty) VALUES ('{778859A3-E8FA-405D-A926-DCCBA22CD27B}', '@VERSION@', 513, 'WIX_UPGRADE_DETECTED')
+-- The older version goes before the new one is installed (wixl schedules it after).
+UPDATE InstallExecuteSequence SET Sequence = 1401 WHERE Action = 'RemoveExistingProducts'
 -- LANG reaches the elevated part of a per-machine install.
 UPDATE Property SET Value = 'LANG;WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED' WHERE Property = 'SecureCustomProperties'
 -- Uninstalling leaves nothing: the settings files, the stand-in's stored axes and, where Windows

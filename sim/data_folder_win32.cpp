@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <string>
 #include <system_error>
 
 #include "module_folder_win32.h"
@@ -11,11 +12,15 @@ namespace zvntsim {
 namespace {
 
 // Trying is the only reliable test: the folder's access rules, a read-only medium and
-// the user's rights all decide it.
+// the user's rights all decide it. The name is this process's own, so two programs starting
+// at once do not meet; the file is gone when its handle closes.
 bool canCreateFilesIn(const std::filesystem::path& folder) {
-  wchar_t probe[MAX_PATH] = {};
-  if (GetTempFileNameW(folder.c_str(), L"zvn", 0, probe) == 0) return false;
-  DeleteFileW(probe);
+  const std::filesystem::path probe =
+      folder / (L"zvntsim-" + std::to_wstring(GetCurrentProcessId()) + L".probe");
+  const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
   return true;
 }
 

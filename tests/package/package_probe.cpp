@@ -154,6 +154,24 @@ std::string ReadText(const std::filesystem::path& file) {
   return content.str();
 }
 
+bool SamePath(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const auto normal = [](const std::filesystem::path& path) {
+    wchar_t full[MAX_PATH] = {};
+    GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    std::wstring text = full;
+    while (text.size() > 3 && (text.back() == L'\\' || text.back() == L'/')) {
+      text.pop_back();
+    }
+    return text;
+  };
+  return !a.empty() && !b.empty() &&
+         CompareStringOrdinal(normal(a).c_str(), -1, normal(b).c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+bool UnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 std::wstring Wide(const std::string& text) {
   if (text.empty()) {
     return {};

@@ -38,6 +38,10 @@ bool RegistryKeyExists(HKEY root, const std::wstring& key);
 std::wstring SettingsLanguage(const std::filesystem::path& file);
 std::string ReadText(const std::filesystem::path& file);
 
+// The same file or folder, whatever the case, separators or trailing separator.
+bool SamePath(const std::filesystem::path& a, const std::filesystem::path& b);
+bool UnderWine();
+
 std::wstring Wide(const std::string& text);
 // A path given on the command line, made absolute (under Wine a Unix path lands on drive Z:).
 std::wstring FullPath(const std::string& path);

@@ -59,7 +59,8 @@ void SearchAndStoreResponseDelay(const fs::path& program, bool japanese) {
   test::Click(Control(comSet, kCmdOK));
 
   HWND axisWindow = run.WaitForWindow(kQuorvel1Class);
-  ASSERT_NE(axisWindow, nullptr) << "no axis window; a message box is open: " << !run.NoMessageBox();
+  ASSERT_NE(axisWindow, nullptr) << "no axis window; a message box is open: "
+                                 << !run.NoMessageBox();
   EXPECT_EQ(Text(axisWindow), Expected(214, japanese));
   EXPECT_EQ(test::ComboEntries(Control(axisWindow, kComboCAxis)),
             (std::vector<std::wstring>{L"0"}));

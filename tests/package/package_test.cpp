@@ -47,6 +47,9 @@ const wchar_t* Expected(int slot, bool japanese) {
   return L"";
 }
 
+// Only reached when the program hangs: on the slowest machine a change takes seconds.
+constexpr ULONGLONG kChangeLimitMs = 120000;
+
 // The session a trainee starts with: search COM1 of the simulated bus (axis 0 answers), store a
 // response delay of 20 ms ("V5" writes the stand-in's state file), exit.
 void SearchAndStoreResponseDelay(const fs::path& program, bool japanese) {
@@ -65,14 +68,20 @@ void SearchAndStoreResponseDelay(const fs::path& program, bool japanese) {
   EXPECT_EQ(test::ComboEntries(Control(axisWindow, kComboCAxis)),
             (std::vector<std::wstring>{L"0"}));
 
-  test::SetText(Control(axisWindow, kTextRtim), L"20");
+  // The change ends in the read-back of 20 ms, or in a failure box.
+  HWND delay = Control(axisWindow, kTextRtim);
+  test::SetText(delay, L"20");
   test::Click(Control(axisWindow, kSetRtim));
-  HWND box = run.WaitForMessageBox(2000);
-  EXPECT_EQ(box, nullptr) << "the change failed: "
-                          << (box ? test::ReadMessageBox(box).text : std::wstring());
-  if (box != nullptr) {
+  const ULONGLONG end = GetTickCount64() + kChangeLimitMs;
+  while (Text(delay) != L" 20" && run.NoMessageBox() && GetTickCount64() < end) {
+    Sleep(20);
+  }
+  if (!run.NoMessageBox()) {
+    HWND box = run.WaitForMessageBox();
+    ADD_FAILURE() << "the change failed: " << test::ReadMessageBox(box).text;
     test::PressOK(box);
   }
+  EXPECT_EQ(Text(delay), L" 20");
   test::Click(Control(axisWindow, kCmdExit));
   EXPECT_EQ(run.WaitForExit(), 0u);
 }
@@ -186,6 +195,9 @@ TEST_F(MsiPackage, UpgradeKeepsLanguageAndTrainingAndTheTrainingCopySearches) {
   } else {
     EXPECT_TRUE(fs::exists(trainingFolder_ / L"quorvel.exe"));
   }
+
+  EXPECT_NE(Install(Given().olderMsi), 0u) << "the older version went over the newer one";
+  EXPECT_EQ(probe::InstalledProducts(), std::vector<std::wstring>{product});
 
   // Adding the feature to an installed product, as the README says.
   ASSERT_EQ(Install(Given().msi, L"ADDLOCAL=Training"), 0u);

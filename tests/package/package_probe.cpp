@@ -15,6 +15,10 @@ namespace {
 constexpr const wchar_t* kUpgradeCode = L"{778859A3-E8FA-405D-A926-DCCBA22CD27B}";
 constexpr DWORD kMsiexecTimeoutMs = 300000;
 
+// Both registry views: where Windows Installer keeps a 32-bit product's entries on 64-bit Windows
+// is its own affair (on 32-bit Windows the view flags are ignored).
+constexpr REGSAM kViews[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
+
 std::filesystem::path ShellFolder(int csidl) {
   wchar_t path[MAX_PATH] = {};
   if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) {
@@ -123,22 +127,32 @@ std::optional<Shortcut> FindShortcut(const std::wstring& name) {
 }
 
 std::wstring RegistryText(HKEY root, const std::wstring& key, const wchar_t* name) {
-  wchar_t value[MAX_PATH] = {};
-  DWORD size = sizeof(value);
-  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) !=
-      ERROR_SUCCESS) {
-    return {};
+  for (const REGSAM view : kViews) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS) {
+      continue;
+    }
+    wchar_t value[MAX_PATH] = {};
+    DWORD size = sizeof(value);
+    const LSTATUS status =
+        RegGetValueW(opened, nullptr, name, RRF_RT_REG_SZ, nullptr, value, &size);
+    RegCloseKey(opened);
+    if (status == ERROR_SUCCESS) {
+      return value;
+    }
   }
-  return value;
+  return {};
 }
 
 bool RegistryKeyExists(HKEY root, const std::wstring& key) {
-  HKEY opened = nullptr;
-  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
-    return false;
+  for (const REGSAM view : kViews) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | view, &opened) == ERROR_SUCCESS) {
+      RegCloseKey(opened);
+      return true;
+    }
   }
-  RegCloseKey(opened);
-  return true;
+  return false;
 }
 
 std::wstring SettingsLanguage(const std::filesystem::path& file) {

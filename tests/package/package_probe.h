@@ -32,6 +32,7 @@ struct Shortcut {
 // shortcuts) for the current one.
 std::optional<Shortcut> FindShortcut(const std::wstring& name);
 
+// A text value, or whether a key exists, in either registry view (64- or 32-bit).
 std::wstring RegistryText(HKEY root, const std::wstring& key, const wchar_t* name);
 bool RegistryKeyExists(HKEY root, const std::wstring& key);
 // [Config] LANG= of a settings file, read with the profile functions as the program reads it.

@@ -47,24 +47,34 @@ const wchar_t* Expected(int slot, bool japanese) {
   return L"";
 }
 
-// Only reached when the program hangs: on the slowest machine a change takes seconds.
-constexpr ULONGLONG kChangeLimitMs = 120000;
+// Only reached when something is wrong: in the emulated 32-bit PC a program takes seconds to
+// open its first window and to answer its first messages.
+constexpr DWORD kSlowLimitMs = 60000;
+
+// True once the window shows the text (or, with a message box open, false at once).
+bool WaitForText(const ProgramRun& run, HWND window, const std::wstring& expected) {
+  const ULONGLONG end = GetTickCount64() + kSlowLimitMs;
+  while (Text(window) != expected && run.NoMessageBox() && GetTickCount64() < end) {
+    Sleep(20);
+  }
+  return Text(window) == expected;
+}
 
 // The session a trainee starts with: search COM1 of the simulated bus (axis 0 answers), store a
 // response delay of 20 ms ("V5" writes the stand-in's state file), exit.
 void SearchAndStoreResponseDelay(const fs::path& program, bool japanese) {
   ProgramRun run(program.wstring(), L"", program.parent_path().wstring());
   ASSERT_TRUE(run.Started()) << program;
-  HWND comSet = run.WaitForWindow(kComSetClass);
+  HWND comSet = run.WaitForWindow(kComSetClass, kSlowLimitMs);
   ASSERT_NE(comSet, nullptr) << "program state " << run.WaitForExit(0);
-  EXPECT_EQ(Text(comSet), Expected(200, japanese));
+  EXPECT_TRUE(WaitForText(run, comSet, Expected(200, japanese))) << Text(comSet);
   SendMessageW(Control(comSet, kCmbPort), CB_SETCURSEL, 0, 0);
   test::Click(Control(comSet, kCmdOK));
 
-  HWND axisWindow = run.WaitForWindow(kQuorvel1Class);
+  HWND axisWindow = run.WaitForWindow(kQuorvel1Class, kSlowLimitMs);
   ASSERT_NE(axisWindow, nullptr) << "no axis window; a message box is open: "
                                  << !run.NoMessageBox();
-  EXPECT_EQ(Text(axisWindow), Expected(214, japanese));
+  EXPECT_TRUE(WaitForText(run, axisWindow, Expected(214, japanese))) << Text(axisWindow);
   EXPECT_EQ(test::ComboEntries(Control(axisWindow, kComboCAxis)),
             (std::vector<std::wstring>{L"0"}));
 
@@ -72,18 +82,14 @@ void SearchAndStoreResponseDelay(const fs::path& program, bool japanese) {
   HWND delay = Control(axisWindow, kTextRtim);
   test::SetText(delay, L"20");
   test::Click(Control(axisWindow, kSetRtim));
-  const ULONGLONG end = GetTickCount64() + kChangeLimitMs;
-  while (Text(delay) != L" 20" && run.NoMessageBox() && GetTickCount64() < end) {
-    Sleep(20);
-  }
+  EXPECT_TRUE(WaitForText(run, delay, L" 20")) << Text(delay);
   if (!run.NoMessageBox()) {
     HWND box = run.WaitForMessageBox();
     ADD_FAILURE() << "the change failed: " << test::ReadMessageBox(box).text;
     test::PressOK(box);
   }
-  EXPECT_EQ(Text(delay), L" 20");
   test::Click(Control(axisWindow, kCmdExit));
-  EXPECT_EQ(run.WaitForExit(), 0u);
+  EXPECT_EQ(run.WaitForExit(kSlowLimitMs), 0u);
 }
 
 bool StoredResponseDelayOf20(const fs::path& stateFile) {

@@ -185,6 +185,8 @@ TEST_F(MsiPackage, UpgradeKeepsLanguageAndTrainingAndTheTrainingCopySearches) {
   ASSERT_EQ(Install(Given().olderMsi, L"ADDLOCAL=ALL LANG=JP"), 0u);
   const std::wstring older = TheProduct();
   EXPECT_NE(probe::ProductInfo(older, L"VersionString"), Given().version);
+  EXPECT_EQ(probe::SettingsLanguage(programFolder_ / L"quorvel.ini"), L"JP");
+  EXPECT_EQ(probe::SettingsLanguage(trainingFolder_ / L"quorvel.ini"), L"JP");
 
   // Neither the feature nor the language is asked for again.
   ASSERT_EQ(Install(Given().msi), 0u);
@@ -194,11 +196,9 @@ TEST_F(MsiPackage, UpgradeKeepsLanguageAndTrainingAndTheTrainingCopySearches) {
   EXPECT_TRUE(fs::exists(programFolder_ / L"quorvel.exe"));
   EXPECT_FALSE(fs::exists(programFolder_ / L"ZVNTCOM.DLL"));
   EXPECT_EQ(probe::SettingsLanguage(programFolder_ / L"quorvel.ini"), L"JP");
-  if (probe::UnderWine()) {
-    // Wine's Windows Installer leaves MigrateFeatureStates a stub: the upgrade drops the
-    // training feature there, and the step below adds it again.
-    EXPECT_FALSE(fs::exists(trainingFolder_));
-  } else {
+  // Wine's Windows Installer leaves MigrateFeatureStates a stub, so there the upgrade drops the
+  // training feature; the step below adds it again.
+  if (!probe::UnderWine()) {
     EXPECT_TRUE(fs::exists(trainingFolder_ / L"quorvel.exe"));
   }
 

@@ -10,8 +10,8 @@
 
 #include "bus/zvnt_api.h"
 #include "export_names.h"
+#include "data_folder_win32.h"
 #include "file_ops_win32.h"
-#include "module_folder_win32.h"
 #include "simulator.h"
 
 namespace {
@@ -33,7 +33,7 @@ class Instance {
  public:
   Instance()
       : files_(zvntsim::makeWin32FileOps()),
-        simulator_(*files_, zvntsim::moduleFolder(), steadyNow) {}
+        simulator_(*files_, zvntsim::dataFolder(), steadyNow) {}
 
   template <typename Call>
   Outcome run(std::string_view exportName, Call&& call) {

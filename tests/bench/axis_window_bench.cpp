@@ -200,6 +200,10 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
+double Best(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -276,13 +280,19 @@ int wmain(int argc, wchar_t** argv) {
       "from the library's \"connected\" to the axis window on screen, medians of %d "
       "searches of a %d ms set-up\n",
       runs, setupMs);
+  // The best runs too: on a busy machine they show what the program costs without the waits.
   const double floor = Median(libraryCallsMs) + Median(showBuiltMs);
-  std::printf("  quorvel                             %7.1f ms   (goal: at most 50 ms)\n",
-              Median(shownMs));
-  std::printf("  floor                               %7.1f ms   ratio %.2f\n", floor,
-              Median(shownMs) / floor);
-  std::printf("    the library's calls in that span  %7.1f ms\n", Median(libraryCallsMs));
-  std::printf("    showing a built axis window       %7.1f ms\n", Median(showBuiltMs));
+  const double bestFloor = Best(libraryCallsMs) + Best(showBuiltMs);
+  std::printf("                                       median    best\n");
+  std::printf("  quorvel                             %7.1f  %7.1f ms   (goal: at most 50 ms)\n",
+              Median(shownMs), Best(shownMs));
+  std::printf("  floor                               %7.1f  %7.1f ms\n", floor, bestFloor);
+  std::printf("    the library's calls in that span  %7.1f  %7.1f ms\n", Median(libraryCallsMs),
+              Best(libraryCallsMs));
+  std::printf("    showing a built axis window       %7.1f  %7.1f ms\n", Median(showBuiltMs),
+              Best(showBuiltMs));
+  std::printf("  ratio to the floor                  %7.2f  %7.2f\n", Median(shownMs) / floor,
+              Best(shownMs) / bestFloor);
   FreeLibrary(program);
   return 0;
 }

@@ -93,6 +93,8 @@ void Quorvel1Window::Show() {
   ShowWindow(Hwnd(), SW_SHOW);
   SetForegroundWindow(Hwnd());
   SetFocus(NAxis().Handle());
+  // Painted now, not once the handler that showed it has returned.
+  RedrawWindow(Hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void Quorvel1Window::ApplyFonts(const FontSpec& normal, const FontSpec& bold) {

@@ -1,7 +1,8 @@
-// Start-up cost of quorvel.exe against a bare one-window program, run alternately:
+// Start-up cost of quorvel.exe against its floor (the same window with the same controls and
+// manifest, no logic) and a bare one-window program, run in turn:
 //   quorvel_startup_bench.exe [runs]
 // For each start: the time from CreateProcess until the first window is shown, painted and
-// answering, and the process's peak working set.
+// answering, and the process's peak working set. The goal: at most 1.10 times the floor.
 #include <windows.h>
 #include <psapi.h>
 
@@ -95,39 +96,55 @@ long long FileSize(const std::wstring& path) {
   return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+struct Program {
+  const wchar_t* file;
+  const wchar_t* windowClass;
+  const char* label;
+  std::vector<double> ms;
+  std::vector<double> peakMiB;
+};
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const int runs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 12;
   test::TempFolder folder;
-  folder.CopyFromBuild(L"quorvel.exe");
+  Program programs[] = {
+      {L"quorvel.exe", L"QuorvelComSet", "quorvel.exe", {}, {}},
+      {L"comset_floor.exe", L"QuorvelComSetFloor", "floor: same window, no logic", {}, {}},
+      {L"bare_window.exe", L"BareWindow", "bare window", {}, {}},
+  };
+  for (const Program& program : programs) {
+    folder.CopyFromBuild(program.file);
+  }
   folder.CopyFromBuild(L"ZVNTCOM.DLL");
-  folder.CopyFromBuild(L"bare_window.exe");
 
-  std::vector<double> toolMs, toolMiB, bareMs, bareMiB;
   Sample warmUp{};
   Measure(folder.File(L"bare_window.exe"), folder.Path(), L"BareWindow", warmUp);
   for (int i = 0; i < runs; ++i) {
-    Sample sample{};
-    if (!Measure(folder.File(L"quorvel.exe"), folder.Path(), L"QuorvelComSet", sample)) {
-      std::fputs("startup bench: quorvel.exe showed no window\n", stderr);
-      return 1;
+    for (Program& program : programs) {
+      Sample sample{};
+      if (!Measure(folder.File(program.file), folder.Path(), program.windowClass, sample)) {
+        std::fprintf(stderr, "startup bench: %ls showed no window\n", program.file);
+        return 1;
+      }
+      program.ms.push_back(sample.ms);
+      program.peakMiB.push_back(sample.peakMiB);
     }
-    toolMs.push_back(sample.ms);
-    toolMiB.push_back(sample.peakMiB);
-    if (!Measure(folder.File(L"bare_window.exe"), folder.Path(), L"BareWindow", sample)) {
-      std::fputs("startup bench: bare_window.exe showed no window\n", stderr);
-      return 1;
-    }
-    bareMs.push_back(sample.ms);
-    bareMiB.push_back(sample.peakMiB);
   }
-  const double toolTime = Median(toolMs), bareTime = Median(bareMs);
-  const double toolPeak = Median(toolMiB), barePeak = Median(bareMiB);
   std::printf("start-up to the first painted window, medians of %d runs each\n", runs);
-  std::printf("  quorvel.exe      %7.1f ms   peak working set %6.1f MiB\n", toolTime, toolPeak);
-  std::printf("  bare window      %7.1f ms   peak working set %6.1f MiB\n", bareTime, barePeak);
-  std::printf("  ratio            %7.2f      %6.2f\n", toolTime / bareTime, toolPeak / barePeak);
+  for (const Program& program : programs) {
+    std::printf("  %-30s %7.1f ms   peak working set %6.1f MiB\n", program.label,
+                Median(program.ms), Median(program.peakMiB));
+  }
+  const auto ratio = [](const std::vector<double>& a, const std::vector<double>& b) {
+    return Median(a) / Median(b);
+  };
+  const Program& tool = programs[0];
+  std::printf("  quorvel.exe / floor            %7.2f      %6.2f   (goal: at most 1.10 each)\n",
+              ratio(tool.ms, programs[1].ms), ratio(tool.peakMiB, programs[1].peakMiB));
+  std::printf("  quorvel.exe / bare window      %7.2f      %6.2f\n", ratio(tool.ms, programs[2].ms),
+              ratio(tool.peakMiB, programs[2].peakMiB));
   std::printf("  quorvel.exe size %lld bytes\n", FileSize(folder.File(L"quorvel.exe")));
   return 0;
 }

@@ -36,8 +36,9 @@ TEST(BusLibrary, BindsEveryExportOfTheLibraryBesideTheProgram) {
   std::array<int32_t, 17> table{};
   table.fill(-1);
   table[16] = 0;
-  EXPECT_TRUE(test::WaitFor(
-      [&] { return library.Api().init_zvnt_config("COM1", 20, 3, 0, 0, table.data()) == kZvntOk; }));
+  EXPECT_TRUE(test::WaitFor([&] {
+    return library.Api().init_zvnt_config("COM1", 20, 3, 0, 0, table.data()) == kZvntOk;
+  }));
   EXPECT_EQ(library.Api().get_zvnt_state(), kZvntStateConnected);
   library.Api().close_zvnt_brk();
 }

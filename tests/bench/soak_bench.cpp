@@ -107,6 +107,33 @@ class Series {
   std::vector<ProcessResources> samples_;
 };
 
+// A reading of the program once it is idle: the window has answered, has had time to repaint,
+// and each figure is the lowest of three readings 50 ms apart, so that a region or DC the
+// system holds only while it paints does not count as growth.
+ProcessResources SettledReading(HANDLE process, HWND window) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kStepTimeoutMs, &result);
+  ProcessResources lowest;
+  for (int i = 0; i < 3; ++i) {
+    Sleep(50);
+    const ProcessResources reading = bench::MeasureProcess(process);
+    if (i == 0) {
+      lowest = reading;
+      continue;
+    }
+    lowest.gdiObjects = std::min(lowest.gdiObjects, reading.gdiObjects);
+    for (auto& [kind, count] : lowest.gdiKinds) {
+      const auto found = reading.gdiKinds.find(kind);
+      count = std::min(count, found == reading.gdiKinds.end() ? 0 : found->second);
+    }
+    lowest.userObjects = std::min(lowest.userObjects, reading.userObjects);
+    lowest.handles = std::min(lowest.handles, reading.handles);
+    lowest.privateBytes = std::min(lowest.privateBytes, reading.privateBytes);
+    lowest.workingSet = std::min(lowest.workingSet, reading.workingSet);
+  }
+  return lowest;
+}
+
 template <typename Condition>
 bool WaitQuickly(Condition condition, DWORD timeoutMs = kStepTimeoutMs) {
   const ULONGLONG end = GetTickCount64() + timeoutMs;
@@ -191,11 +218,11 @@ bool SoakTheProgram(int cycles) {
   const int step = std::max(1, cycles / 10);
 
   Series searches("quorvel.exe: searches on a port without a bus, each ending in the failure box");
-  searches.Add(0, bench::MeasureProcess(process));
+  searches.Add(0, SettledReading(process, comSet));
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     FailedSearch(run, comSet, cycle);
     if (cycle % step == 0) {
-      searches.Add(cycle, bench::MeasureProcess(process));
+      searches.Add(cycle, SettledReading(process, comSet));
     }
   }
   const bool searchesMet = searches.Verdict();
@@ -209,11 +236,11 @@ bool SoakTheProgram(int cycles) {
   Series changes(
       "quorvel.exe: rounds of renumbering to 5 and back, baud rate, response delay, picking the "
       "axis");
-  changes.Add(0, bench::MeasureProcess(process));
+  changes.Add(0, SettledReading(process, axisWindow));
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     ChangeRound(axisWindow, cycle);
     if (cycle % step == 0) {
-      changes.Add(cycle, bench::MeasureProcess(process));
+      changes.Add(cycle, SettledReading(process, axisWindow));
     }
   }
   const bool changesMet = changes.Verdict();

@@ -44,10 +44,10 @@ Calls Then(Calls first, const Calls& rest) {
 }
 
 // What follows every successful "Q1" of the search: the read-back of both settings.
-Calls QueryAndReadBack(int axis, const std::string& queryResult = "1") {
+Calls QueryAndReadBack(int axis) {
   const std::string a = std::to_string(axis);
-  return {"_memcmd_form1@24 \"Q1\" " + a + " 0 0 -> " + queryResult,
-          "_read_svmem@12 " + a + " 9 -> 1", "_read_svmem@12 " + a + " 12 -> 1"};
+  return {"_memcmd_form1@24 \"Q1\" " + a + " 0 0 -> 1", "_read_svmem@12 " + a + " 9 -> 1",
+          "_read_svmem@12 " + a + " 12 -> 1"};
 }
 
 // A search on COM1 as it goes when nothing is wrong, from the reopen on.
@@ -59,9 +59,9 @@ Calls GoodSearchOfAxis0(const std::string& reopenResult = "1", const std::string
 }
 
 // What every change ends with after its write: "V5", the reload and the read-back.
-Calls StoreAndReadBack(int axis, const std::string& store = "1", const std::string& load = "1") {
+Calls StoreAndReadBack(int axis) {
   const std::string a = std::to_string(axis);
-  return {"_memcmd_form3@24 \"V5\" " + a + " 0 0 -> " + store, "_load_param@4 " + a + " -> " + load,
+  return {"_memcmd_form3@24 \"V5\" " + a + " 0 0 -> 1", "_load_param@4 " + a + " -> 1",
           "_read_svmem@12 " + a + " 9 -> 1", "_read_svmem@12 " + a + " 12 -> 1"};
 }
 
@@ -463,7 +463,7 @@ TEST_P(StrangeAxesTable, IsListedAsItComesAndRenumberingStaysGuarded) {
     EXPECT_EQ(session.FailedSearch(c.port, {kFailure}),
               (Calls{"_reopen_zvnt@0 -> 1", "_get_axes@4 -> 1", "_close_zvnt_brk@0 -> 1"}));
   } else {
-    const Calls calls = session.GoodSearch(c.port);
+    session.GoodSearch(c.port);
     ASSERT_NE(session.AxisWindow(), nullptr);
     EXPECT_EQ(session.AxisEntries(), c.listed);
     EXPECT_EQ(session.ControlText(kComboCAxis), c.listed.front());

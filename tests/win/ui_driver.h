@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace quorvel::test {
 
 // Every wait below is scaled by ScaledTimeout.

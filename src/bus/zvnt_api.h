@@ -57,8 +57,6 @@ inline constexpr std::array kZvntExportNames = {
 #undef QUORVEL_ZVNT_NAME
 };
 
-inline constexpr const char* kZvntLibraryName = "ZVNTCOM.DLL";
-
 // Results and states the program tests.
 inline constexpr int32_t kZvntOk = 1;
 inline constexpr int32_t kZvntStateNoConnection = 2;

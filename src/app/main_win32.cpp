@@ -34,19 +34,6 @@ std::wstring ArgumentsAfterProgramName(const wchar_t* commandLine) {
   return std::wstring(line.substr(i));
 }
 
-std::wstring SystemErrorText(unsigned long error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length > 0 && buffer != nullptr ? std::wstring(buffer, length) : L"";
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
-    text.pop_back();
-  }
-  return text;
-}
-
 void ShowStartFailure(const MainModule& shared, const ZvntLoadResult& load) {
   const MessageBoxSpec box =
       LibraryFailureBox(shared, load, ProgramArchitecture(), SystemErrorText(load.error));

@@ -13,5 +13,7 @@ std::wstring ExecutableDirectory();
 std::wstring ModuleFileName(void* module);
 // A text of the program's string table; empty when there is none.
 std::wstring LoadResourceText(int id);
+// The system's own words for an error code, without the trailing line break.
+std::wstring SystemErrorText(unsigned long error);
 
 }  // namespace quorvel

@@ -305,9 +305,9 @@ INSTANTIATE_TEST_SUITE_P(
                             EXPECT_EQ(s.GoodSearch(kCom1), GoodSearchOfAxis0());
                             test::Click(Control(s.AxisWindow(), kCmdExit));
                             EXPECT_EQ(s.Run().WaitForExit(), 0u);
+                            // Exit closes the connection once.
                             EXPECT_EQ(s.Folder().CallsFrom("_close_zvnt_brk@0 -> 2147483647"),
-                                      (Calls{"_close_zvnt_brk@0 -> 2147483647",
-                                             "_close_zvnt_brk@0 -> 1", "_close_zvnt_brk@0 -> 1"}));
+                                      (Calls{"_close_zvnt_brk@0 -> 2147483647"}));
                           },
                           true},
         StrangeResultCase{

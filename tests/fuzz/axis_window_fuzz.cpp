@@ -67,7 +67,7 @@ class Boxes final : public MessageBoxService {
 
 class NoHost final : public WindowHost {
  public:
-  Quorvel1& LoadQuorvel1() override { std::abort(); }
+  Quorvel1* LoadQuorvel1() override { std::abort(); }
   bool Quorvel1Loaded() const override { return true; }
   void ShowQuorvel1() override {}
   void HideComSet() override {}
@@ -140,8 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Rig rig;
   rig.view.cAxisText = cAxis;
   rig.view.nAxisText = nAxis;
-  const auto current = ParseAxisNumber(cAxis);
-  const auto newAxis = nAxis.empty() ? std::nullopt : HexDigitValue(nAxis.back());
+  // Full-width forms from an input method count as their ASCII forms.
+  const auto current = ParseAxisNumber(AsciiForm(cAxis));
+  const std::wstring nAscii = AsciiForm(nAxis);
+  const auto newAxis = nAscii.empty() ? std::nullopt : HexDigitValue(nAscii.back());
   if (nAxis.empty()) {
     calls.clear();
     rig.window.OnSetAxis();
@@ -150,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Press(rig, &Quorvel1::OnSetAxis, current && newAxis);
     if (current && newAxis) {
       const std::string command =
-          "xs" + std::string(1, static_cast<char>(nAxis.back())) + "00000000";
+          "xs" + std::string(1, static_cast<char>(nAscii.back())) + "00000000";
       QUORVEL_FUZZ_CHECK(calls.front() == "unform " + std::to_string(*current) + " " + command);
       QUORVEL_FUZZ_CHECK(rig.window.CurrentAxis() == *newAxis);
       QUORVEL_FUZZ_CHECK(rig.view.cAxisText == AxisNumberText(*newAxis));
@@ -159,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t axis = rig.window.CurrentAxis();
 
   rig.view.rtimText = rtim;
-  const auto delay = ParseResponseDelay(rtim);
+  const auto delay = ParseResponseDelay(AsciiForm(rtim));
   Press(rig, &Quorvel1::OnSetRtim, delay.has_value());
   if (delay) {
     QUORVEL_FUZZ_CHECK(calls.front() ==

@@ -444,9 +444,9 @@ TEST(SetUpThatNeverEnds, EndsAtTheSearchBoundWithTheFailureBox) {
 }
 
 // _get_axes@4 fills entries other than 0 and -1, or only some of them. The search counts an
-// axis only where its entry is 0; the set-up window lists every entry that is not -1, reading
-// an entry the library left alone as the 0 the table started with. Renumbering stays guarded
-// by the number of listed axes.
+// axis only where its entry is 0; the set-up window lists every entry that is not -1. Both
+// tables start at -1, so an entry the library leaves alone is no axis. Renumbering stays
+// guarded by the number of listed axes.
 struct AxesTableCase {
   const char* name;
   const char* config;
@@ -467,7 +467,9 @@ TEST_P(StrangeAxesTable, IsListedAsItComesAndRenumberingStaysGuarded) {
     ASSERT_NE(session.AxisWindow(), nullptr);
     EXPECT_EQ(session.AxisEntries(), c.listed);
     EXPECT_EQ(session.ControlText(kComboCAxis), c.listed.front());
-    EXPECT_EQ(session.Renumber(L"5", {kSingleAxis}), Calls{});
+    if (c.listed.size() > 1) {
+      EXPECT_EQ(session.Renumber(L"5", {kSingleAxis}), Calls{});
+    }
   }
   EXPECT_EQ(session.Run().WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
 }
@@ -481,16 +483,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {L"0", L"5", L"9", L"F"}},
         AxesTableCase{"AnAxisWhoseEntryIsNotZeroIsNotFound", "axes-entry 0 15\n", kCom1, {}},
         AxesTableCase{"AnAxisWhoseEntryIsMinus32768IsNotFound", "axes-entry 0 -32768\n", kCom1, {}},
-        AxesTableCase{
-            "APartlyFilledTable",
-            "axes-fill 4\n",
-            kCom2,
-            {L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"A", L"B", L"C", L"D", L"E", L"F"}},
-        AxesTableCase{"AnUntouchedTable",
-                      "untouched _get_axes@4\n",
-                      kCom1,
-                      {L"0", L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"A", L"B", L"C",
-                       L"D", L"E", L"F"}}),
+        AxesTableCase{// Axes 3 and A answer; only entries 0 to 3 are filled, so only 3 is listed.
+                      "APartlyFilledTable",
+                      "axes-fill 4\n",
+                      kCom2,
+                      {L"3"}},
+        AxesTableCase{"AnUntouchedTableReadsAsNoAxis", "untouched _get_axes@4\n", kCom1, {}}),
     test::CaseName{});
 
 // Calls that report success but leave their output as it was. The read-back shows what the

@@ -85,8 +85,14 @@ ProgramRun::~ProgramRun() {
 
 HWND ProgramRun::WaitForWindow(const wchar_t* className, DWORD timeoutMs) const {
   HWND found = nullptr;
-  WaitFor([&] { return (found = FindProgramWindow(processId_, className, true)) != nullptr; },
-          timeoutMs);
+  // A program that has ended opens no window: a crash fails the wait at once.
+  WaitFor(
+      [&] {
+        found = FindProgramWindow(processId_, className, true);
+        return found != nullptr || process_ == nullptr ||
+               WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+      },
+      timeoutMs);
   return found;
 }
 

@@ -11,8 +11,8 @@ namespace {
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 
-bool IsGroupBox(const ControlSpec& spec) {
-  return wcscmp(spec.className, WC_BUTTONW) == 0 && (spec.style & BS_TYPEMASK) == BS_GROUPBOX;
+bool IsGroupBox(const ControlLayout& layout) {
+  return wcscmp(layout.className, WC_BUTTONW) == 0 && (layout.style & BS_TYPEMASK) == BS_GROUPBOX;
 }
 
 }  // namespace
@@ -72,10 +72,10 @@ HWND BaseWindow::Control(int id) const {
 void BaseWindow::CreateControls() {
   dpi_ = DpiOf(hwnd_);
   handles_.clear();
-  for (const ControlSpec& spec : controls_) {
-    HWND parent = spec.parentId == 0 ? hwnd_ : Control(spec.parentId);
-    handles_.push_back(
-        CreateChild(parent, spec.className, spec.text, spec.style, spec.exStyle, spec.id));
+  for (const ControlLayout& layout : controls_) {
+    HWND parent = layout.parentId == 0 ? hwnd_ : Control(layout.parentId);
+    handles_.push_back(CreateChild(parent, layout.className, layout.text, layout.style,
+                                   layout.exStyle, layout.id));
   }
   // A frame lies below the controls it holds, or it would hide them.
   for (size_t i = 0; i < handles_.size(); ++i) {
@@ -88,8 +88,8 @@ void BaseWindow::CreateControls() {
 
 void BaseWindow::Layout() {
   for (size_t i = 0; i < handles_.size(); ++i) {
-    const ControlSpec& spec = controls_[i];
-    PlaceTwips(handles_[i], spec.left, spec.top, spec.width, spec.height, dpi_);
+    const ControlLayout& layout = controls_[i];
+    PlaceTwips(handles_[i], layout.left, layout.top, layout.width, layout.height, dpi_);
   }
 }
 

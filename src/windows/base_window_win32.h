@@ -29,7 +29,7 @@ enum class FontRole {
 // One control of a window's layout table. Positions are in twips, in the client area of the
 // window or of the control named by parentId; frames do not hold controls in Win32, so a control
 // in a frame is placed by the frame's position plus its own.
-struct ControlSpec {
+struct ControlLayout {
   int id;
   int parentId;  // 0: the window itself
   const wchar_t* className;
@@ -55,7 +55,7 @@ class BaseWindow {
   bool Alive() const { return hwnd_ != nullptr && !destroying_; }
 
  protected:
-  BaseWindow(std::span<const ControlSpec> controls, std::function<void()> onDestroyed)
+  BaseWindow(std::span<const ControlLayout> controls, std::function<void()> onDestroyed)
       : controls_(controls), onDestroyed_(std::move(onDestroyed)) {}
 
   // Created hidden at its final size for the client area, at the DPI of the screen it opens on,
@@ -96,7 +96,7 @@ class BaseWindow {
   void RestoreFocus();
   void MoveToSuggestedRect(LPARAM lParam);
 
-  std::span<const ControlSpec> controls_;
+  std::span<const ControlLayout> controls_;
   std::vector<HWND> handles_;  // one per entry of controls_
   std::function<void()> onDestroyed_;
   FontSpec normalSpec_;

@@ -21,7 +21,7 @@ constexpr int kFraSelectTop = 120;
 constexpr int kPortListDrop = 2600;
 
 // clang-format off
-constexpr std::array<ControlSpec, 9> kControls = {{
+constexpr std::array<ControlLayout, 9> kControls = {{
     {kFraSelect, 0, WC_BUTTONW, BS_GROUPBOX, 0,
      kFraSelectLeft, kFraSelectTop, 3495, 1875, FontRole::Bold},
     {kLabel3, 0, WC_STATICW, SS_CENTER, 0,

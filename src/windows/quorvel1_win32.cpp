@@ -28,7 +28,7 @@ constexpr int kBaud[] = {120, 1680};
 constexpr int kRtim[] = {120, 2520};
 
 // clang-format off
-constexpr std::array<ControlSpec, 14> kControls = {{
+constexpr std::array<ControlLayout, 14> kControls = {{
     {kLblMsg, 0, WC_STATICW, SS_LEFT | WS_BORDER, 0,
      120, 120, 5295, 615, FontRole::Normal},
     {kFrmAxis1, 0, WC_BUTTONW, BS_GROUPBOX, 0,

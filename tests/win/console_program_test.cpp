@@ -30,15 +30,24 @@ class ConsoleProgramTest : public ::testing::Test {
   }
 
   // Output goes to files, not pipes: Wine's helper processes inherit a pipe and would keep it
-  // open long after the program has ended.
+  // open long after the program has ended. For the same reason each run gets files of its own:
+  // the last run's may still be open for a moment, and reopening them would fail.
   ConsoleRun Run(const std::wstring& arguments) {
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    const std::wstring outPath = folder_.File(L"stdout.txt");
-    const std::wstring errPath = folder_.File(L"stderr.txt");
+    const std::wstring runNumber = std::to_wstring(++runs_);
+    const std::wstring outPath = folder_.File(L"stdout-" + runNumber + L".txt");
+    const std::wstring errPath = folder_.File(L"stderr-" + runNumber + L".txt");
     HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ConsoleRun run;
+    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+      if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+      if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
+      ADD_FAILURE() << "cannot create the output files";
+      return run;
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -51,7 +60,6 @@ class ConsoleProgramTest : public ::testing::Test {
                        nullptr, folder_.Path().c_str(), &startup, &process);
     CloseHandle(out);
     CloseHandle(err);
-    ConsoleRun run;
     EXPECT_TRUE(started);
     if (started) {
       if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
@@ -94,6 +102,7 @@ class ConsoleProgramTest : public ::testing::Test {
   }
 
   test::TempFolder folder_;
+  unsigned runs_ = 0;
 };
 
 TEST_F(ConsoleProgramTest, SetChangesVerifiesLogsAndAnswersInJson) {
@@ -202,6 +211,7 @@ TEST_F(ConsoleProgramTest, BackupOfOneAxisRestoresOntoAnother) {
   const ConsoleRun restore = Run(L"restore --port COM2 --axis A --file axis3.json --json");
   ASSERT_EQ(restore.exitCode, 0u) << restore.out << restore.err;
   const ConsoleRun show = Run(L"show --port COM2 --axis A --json");
+  ASSERT_EQ(show.exitCode, 0u) << show.out << show.err;
   const FlatJson fields = Fields(show);
   EXPECT_EQ(std::get<int64_t>(fields.at("baudCode")), 19);
   EXPECT_EQ(std::get<int64_t>(fields.at("baudRate")), 57600);

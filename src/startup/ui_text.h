@@ -22,6 +22,9 @@ enum class ExtraText {
   Library32ForProgram64,  // %1 = library path
   LibraryLoadFailed,      // %1 = library path, %2 = the system's error code, %3 = its text
   LibraryFailed,          // %1 = the export that was running, %2 = the exception code
+  BaudRateNotKept,        // %1 = rate written, %2 = its code, %3 = rate held ("?"), %4 = its code
+  ResponseDelayNotKept,   // %1 = delay written, %2 = delay held
+  AxisNumberNotKept,      // %1 = the number before, %2 = the new number that does not answer
   Count
 };
 inline constexpr int kExtraTextFirstId = 300;

@@ -52,6 +52,16 @@ std::optional<int32_t> BaudCodeForEntry(std::wstring_view entryText) {
   return std::nullopt;
 }
 
+std::optional<std::wstring_view> BaudEntryForCode(int32_t code) {
+  const std::wstring shown = BaudCodeText(code);
+  for (const BaudRow& row : kBaudTable) {
+    if (BaudCodeText(row.code) == shown) {
+      return row.entry;
+    }
+  }
+  return std::nullopt;
+}
+
 std::wstring ResponseDelayText(int32_t value) {
   const int64_t wide = value;
   return (wide < 0 ? L"-" : L" ") + std::to_wstring(wide < 0 ? -wide : wide);

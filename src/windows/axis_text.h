@@ -29,6 +29,9 @@ inline constexpr std::array<BaudRow, 8> kBaudTable = {{
 std::wstring BaudCodeText(int32_t code);
 int16_t BaudCodeToIndex(std::wstring_view codeText);
 std::optional<int32_t> BaudCodeForEntry(std::wstring_view entryText);
+// The entry of a code the axis holds, recognised by its last two hex digits as the window shows
+// it; none for a code outside the table.
+std::optional<std::wstring_view> BaudEntryForCode(int32_t code);
 
 // " 20" for 20, "-5" for -5: the sign position is always there.
 std::wstring ResponseDelayText(int32_t value);

@@ -1,14 +1,8 @@
 #include "windows/quorvel1.h"
 
 #include <algorithm>
-#include <array>
 
 namespace quorvel {
-
-namespace {
-constexpr const char* kQueryCommand = "Q1";
-constexpr const char* kStoreCommand = "V5";
-}  // namespace
 
 void Quorvel1::OnLoad() {
   view_.ApplyFonts(shared_.FontNormal, shared_.FontBold);
@@ -59,29 +53,24 @@ void Quorvel1::OnCurrentAxisSelected() {
 }
 
 QueryResult Quorvel1::QueryAndReadBack(int32_t axis) {
-  std::array<uint8_t, 5> buffer{};
-  int32_t status = 0;
-  if (api_.memcmd_form1(kQueryCommand, axis, 0, 0, buffer.data(), &status) != kZvntOk) {
+  if (!steps_.Query(axis)) {
     return QueryResult::QueryRefused;
   }
   return ReadBackSettings(axis, false) ? QueryResult::Answered : QueryResult::ReadBackFailed;
 }
 
 bool Quorvel1::ReadBackSettings(int32_t axis, bool reload) {
-  if (reload && api_.load_param(axis) != kZvntOk) {
-    return false;
+  return ShowReadBack(steps_.Read(axis, reload));
+}
+
+bool Quorvel1::ShowReadBack(const ReadBack& readBack) {
+  if (readBack.baudCode) {
+    view_.SelectBaudEntry(BaudCodeToIndex(BaudCodeText(*readBack.baudCode)));
   }
-  int32_t value = 0;
-  if (api_.read_svmem(axis, kAddressBaudCode, &value) != kZvntOk) {
-    return false;
+  if (readBack.responseDelay) {
+    view_.SetRtimText(ResponseDelayText(*readBack.responseDelay));
   }
-  view_.SelectBaudEntry(BaudCodeToIndex(BaudCodeText(value)));
-  value = 0;
-  if (api_.read_svmem(axis, kAddressResponseDelay, &value) != kZvntOk) {
-    return false;
-  }
-  view_.SetRtimText(ResponseDelayText(value));
-  return true;
+  return readBack.complete();
 }
 
 void Quorvel1::ReplaceAxisEntry(int32_t oldAxis, int32_t newAxis) {
@@ -90,12 +79,6 @@ void Quorvel1::ReplaceAxisEntry(int32_t oldAxis, int32_t newAxis) {
   if (old != entries.end()) {
     view_.ReplaceCAxisEntry(static_cast<int>(old - entries.begin()), AxisNumberText(newAxis));
   }
-}
-
-bool Quorvel1::SendV5(int32_t axis) {
-  int32_t value = 0;
-  int32_t status = 0;
-  return api_.memcmd_form3(kStoreCommand, axis, 0, 0, &value, &status) == kZvntOk;
 }
 
 void Quorvel1::OnSetAxis() {
@@ -124,42 +107,42 @@ void Quorvel1::OnSetAxis() {
   }
   currentAxis_ = *current;
 
-  std::string command = "xs";
-  command += static_cast<char>(digit);
-  command += "00000000";
-  int32_t reply1 = 0;
-  int32_t reply2 = 0;
-  // Neither result is examined: a renumbering that did not take shows at the second "V5", which
-  // goes to the new number.
-  api_.cmd_unform(currentAxis_, 1, command.c_str(), &reply1, &reply2);
-  api_.exchg_2axes(currentAxis_, *newAxis);
+  // Neither result of the renumbering is examined: one that did not take shows at the second
+  // "V5", which goes to the new number, and at the "Q1" after the read-back.
+  steps_.Renumber(currentAxis_, static_cast<char>(digit), *newAxis);
 
   // From here the library addresses the axis only under its new number, so the list must not
   // offer the old one.
-  ReplaceAxisEntry(currentAxis_, *newAxis);
+  const int32_t oldAxis = currentAxis_;
+  ReplaceAxisEntry(oldAxis, *newAxis);
   currentAxis_ = *newAxis;
   view_.SetCAxisText(AxisNumberText(currentAxis_));
 
-  // The first "V5" may reach the axis while it is still taking its new number, so only the
-  // second one tells whether the number was stored.
-  SendV5(currentAxis_);
-  if (!SendV5(currentAxis_)) {
-    ShowCommFault(boxes_, shared_, kFaultRenumberStore);
-    return;
-  }
-  if (!ReadBackSettings(currentAxis_, true)) {
-    boxes_.Show(FailureBox(shared_));
+  if (ChangeReadBack(steps_.StoreRenumbered(currentAxis_), kFaultRenumberStore,
+                     kFaultRenumberStore) &&
+      !steps_.Query(currentAxis_)) {
+    boxes_.Show(ExtraNotice(shared_, ExtraText::AxisNumberNotKept,
+                            {AxisNumberText(oldAxis), AxisNumberText(currentAxis_)}));
   }
 }
 
 void Quorvel1::OnSetBaud() {
   const int index = view_.SelectedBaudIndex();
-  const auto code = index < 0 ? std::nullopt : BaudCodeForEntry(view_.BaudEntryText(index));
+  const std::wstring entry = index < 0 ? std::wstring() : view_.BaudEntryText(index);
+  const auto code = BaudCodeForEntry(entry);
   if (!code) {
     ShowCommFault(boxes_, shared_, kFaultBaudWrite);
     return;
   }
-  WriteStoreReadBack(kAddressBaudCode, *code, kFaultBaudWrite, kFaultBaudStore);
+  const int32_t written = *code;
+  const ChangeResult result = steps_.WriteStoreReadBack(currentAxis_, kAddressBaudCode, written);
+  if (ChangeReadBack(result, kFaultBaudWrite, kFaultBaudStore) &&
+      !BaudCodeKept(written, result.readBack)) {
+    const int32_t held = *result.readBack.baudCode;
+    boxes_.Show(ExtraNotice(
+        shared_, ExtraText::BaudRateNotKept,
+        {entry, BaudCodeText(written), BaudEntryForCode(held).value_or(L"?"), BaudCodeText(held)}));
+  }
 }
 
 void Quorvel1::OnSetRtim() {
@@ -169,22 +152,33 @@ void Quorvel1::OnSetRtim() {
     boxes_.Show(ExtraNotice(shared_, ExtraText::ResponseDelayInvalid, {QuotedInput(text)}));
     return;
   }
-  WriteStoreReadBack(kAddressResponseDelay, *delay, kFaultDelayWrite, kFaultDelayStore);
+  const ChangeResult result =
+      steps_.WriteStoreReadBack(currentAxis_, kAddressResponseDelay, *delay);
+  if (ChangeReadBack(result, kFaultDelayWrite, kFaultDelayStore) &&
+      !ResponseDelayKept(*delay, result.readBack)) {
+    boxes_.Show(
+        ExtraNotice(shared_, ExtraText::ResponseDelayNotKept,
+                    {std::to_wstring(*delay), std::to_wstring(*result.readBack.responseDelay)}));
+  }
 }
 
-void Quorvel1::WriteStoreReadBack(int32_t address, int32_t value, std::wstring_view writeFault,
-                                  std::wstring_view storeFault) {
-  if (api_.write_svmem(currentAxis_, address, &value) != kZvntOk) {
-    ShowCommFault(boxes_, shared_, writeFault);
-    return;
+bool Quorvel1::ChangeReadBack(const ChangeResult& result, std::wstring_view writeFault,
+                              std::wstring_view storeFault) {
+  ShowReadBack(result.readBack);
+  switch (result.step) {
+    case ChangeStep::Done:
+      return true;
+    case ChangeStep::WriteRefused:
+      ShowCommFault(boxes_, shared_, writeFault);
+      return false;
+    case ChangeStep::StoreRefused:
+      ShowCommFault(boxes_, shared_, storeFault);
+      return false;
+    case ChangeStep::ReadBackFailed:
+      boxes_.Show(FailureBox(shared_));
+      return false;
   }
-  if (!SendV5(currentAxis_)) {
-    ShowCommFault(boxes_, shared_, storeFault);
-    return;
-  }
-  if (!ReadBackSettings(currentAxis_, true)) {
-    boxes_.Show(FailureBox(shared_));
-  }
+  return false;
 }
 
 void Quorvel1::OnExit() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "bus/axis_steps.h"
 #include "bus/kel_wrapper.h"
 #include "bus/zvnt_api.h"
 #include "startup/message_boxes.h"
@@ -20,10 +21,11 @@ class Quorvel1 {
  public:
   Quorvel1(MainModule& shared, const ZvntApi& api, KelWrapper& bus, MessageBoxService& boxes,
            Quorvel1View& view, WindowHost& host)
-      : shared_(shared), api_(api), bus_(bus), boxes_(boxes), view_(view), host_(host) {}
+      : shared_(shared), steps_(api), bus_(bus), boxes_(boxes), view_(view), host_(host) {}
 
   void OnLoad();
   void OnCurrentAxisSelected();
+  // The axis's settings into the window, as far as the read-back got; true when it got both.
   bool ReadBackSettings(int32_t axis, bool reload);
   // "Q1" to the axis, then its settings into the window, without a word to the user.
   QueryResult QueryAndReadBack(int32_t axis);
@@ -44,14 +46,14 @@ class Quorvel1 {
 
  private:
   void ReplaceAxisEntry(int32_t oldAxis, int32_t newAxis);
-  bool SendV5(int32_t axis);
-  // One change of a setting of CurrentAxis: the write, "V5", then the reload and read-back; each
-  // refused step ends it with its own box.
-  void WriteStoreReadBack(int32_t address, int32_t value, std::wstring_view writeFault,
-                          std::wstring_view storeFault);
+  bool ShowReadBack(const ReadBack& readBack);
+  // Shows what a change's read-back found; each refused step has its own box. True when the
+  // change got as far as a complete read-back, so that what the axis holds can be judged.
+  bool ChangeReadBack(const ChangeResult& result, std::wstring_view writeFault,
+                      std::wstring_view storeFault);
 
   MainModule& shared_;
-  const ZvntApi& api_;
+  AxisSteps steps_;
   KelWrapper& bus_;
   MessageBoxService& boxes_;
   Quorvel1View& view_;

@@ -279,27 +279,32 @@ Journal Then(Journal calls, std::initializer_list<std::string> more) {
   return calls;
 }
 
+// A renumbering that took: the axis answers "Q1" under its new number.
+Journal Answering(const std::string& from, const std::string& digit, const std::string& to) {
+  return Then(Renumbered(from, digit, to), {"memcmd_form1 Q1 " + to});
+}
+
 const Journal kStoreRefused{"cmd_unform 0 1 xs500000000", "exchg_2axes 0 5", "memcmd_form3 V5 5",
                             "memcmd_form3 V5 5", "box Abnormal comm."};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Quorvel1SetAxisTest,
     ::testing::Values(
-        SetAxisCase{"ZeroToFive", L"0", L"5", {}, Renumbered("0", "5", "5"), {}, L"5", 5},
-        SetAxisCase{"LowerCaseA", L"0", L"a", {}, Renumbered("0", "a", "10"), {}, L"A", 10},
+        SetAxisCase{"ZeroToFive", L"0", L"5", {}, Answering("0", "5", "5"), {}, L"5", 5},
+        SetAxisCase{"LowerCaseA", L"0", L"a", {}, Answering("0", "a", "10"), {}, L"A", 10},
         SetAxisCase{
-            "LastTypedCharacterCounts", L"0", L"12", {}, Renumbered("0", "2", "2"), {}, L"2", 2},
-        SetAxisCase{"SameNumberAgain", L"5", L"5", {}, Renumbered("5", "5", "5"), {}, L"5", 5},
+            "LastTypedCharacterCounts", L"0", L"12", {}, Answering("0", "2", "2"), {}, L"2", 2},
+        SetAxisCase{"SameNumberAgain", L"5", L"5", {}, Answering("5", "5", "5"), {}, L"5", 5},
         SetAxisCase{
-            "CurrentAsTheBoxShowsIt", L"c", L"3", {}, Renumbered("12", "3", "3"), {}, L"3", 3},
+            "CurrentAsTheBoxShowsIt", L"c", L"3", {}, Answering("12", "3", "3"), {}, L"3", 3},
         // An input method's full-width "0" and "a": the command carries the ASCII "a".
         SetAxisCase{
-            "TypedInFullWidth", L"\xFF10", L"\xFF41", {}, Renumbered("0", "a", "10"), {}, L"A", 10},
+            "TypedInFullWidth", L"\xFF10", L"\xFF41", {}, Answering("0", "a", "10"), {}, L"A", 10},
         SetAxisCase{"FirstStoreRefusalIgnored",
                     L"0",
                     L"5",
                     {{"memcmd_form3 V5", 1}},
-                    Renumbered("0", "5", "5"),
+                    Answering("0", "5", "5"),
                     {},
                     L"5",
                     5},
@@ -317,6 +322,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"read_svmem 5 12", 0}},
                     Then(Renumbered("0", "5", "5"), {"box Abnormal comm."}),
                     {kFailureBox},
+                    L"5",
+                    5},
+        SetAxisCase{"NoAnswerUnderTheNewNumber",
+                    L"0",
+                    L"5",
+                    {{"memcmd_form1 Q1 5", 0}},
+                    Then(Answering("0", "5", "5"), {"box Quorvel"}),
+                    {Notice(L"Axis 0 renumbered to 5 does not answer.")},
                     L"5",
                     5}),
     test::CaseName());
@@ -539,6 +552,61 @@ INSTANTIATE_TEST_SUITE_P(
                      "box Abnormal comm."},
                     {kFailureBox}}),
     test::CaseName());
+
+struct NotKeptCase {
+  const char* name;
+  int32_t heldCode;  // what the axis keeps holding at address 9
+  int entry;         // the baud-rate entry chosen
+  std::vector<MessageBoxSpec> boxes;
+};
+
+class Quorvel1NotKeptTest : public Quorvel1ChangeTest,
+                            public ::testing::WithParamInterface<NotKeptCase> {};
+
+// The axis takes the write and "V5" but keeps what it had: the window shows what it holds and
+// says that the setting did not take.
+TEST_P(Quorvel1NotKeptTest, TheNoticeNamesWhatWasWrittenAndWhatTheAxisHolds) {
+  const NotKeptCase& c = GetParam();
+  r.bus.memory[3][kAddressBaudCode] = c.heldCode;
+  r.bus.addressesNotKept = {kAddressBaudCode};
+  v.SelectBaudEntry(c.entry);
+
+  q.OnSetBaud();
+
+  EXPECT_EQ(r.boxes.shown, c.boxes);
+  EXPECT_EQ(v.baudText,
+            kBaudTable[static_cast<size_t>(BaudCodeToIndex(BaudCodeText(c.heldCode)))].entry);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Quorvel1NotKeptTest,
+    ::testing::Values(
+        NotKeptCase{"OldRateStays",
+                    19,
+                    0,
+                    {Notice(L"Baud rate not kept: wrote 9600 bps (04), holds 57600 bps (13).")}},
+        NotKeptCase{"HeldCodeOutsideTheTable",
+                    0x1FF,
+                    6,
+                    {Notice(L"Baud rate not kept: wrote 57600 bps (13), holds ? (FF).")}},
+        // The window knows a code by its last two hex digits only.
+        NotKeptCase{"SameLastTwoDigits", 0x104, 0, {}}, NotKeptCase{"AlreadyHeld", 4, 0, {}}),
+    test::CaseName());
+
+TEST_F(Quorvel1ChangeTest, AResponseDelayTheAxisDidNotKeepIsNamed) {
+  r.bus.addressesNotKept = {kAddressResponseDelay};
+  v.SetRtimText(L"-5");
+  q.OnSetRtim();
+  EXPECT_EQ(r.boxes.shown,
+            std::vector<MessageBoxSpec>{Notice(L"Delay not kept: wrote -5, holds 20.")});
+  EXPECT_EQ(v.rtimText, L" 20");
+
+  // Writing what it holds is no news.
+  r.boxes.shown.clear();
+  v.SetRtimText(L"20");
+  q.OnSetRtim();
+  EXPECT_TRUE(r.boxes.shown.empty());
+}
 
 TEST_F(Quorvel1ChangeTest, SetRtimRejectsWhatIsNotAWhole32BitNumber) {
   for (const wchar_t* text : {L"", L"abc", L"1.5", L"99999999999", L"2147483648", L"- 5"}) {

@@ -520,9 +520,10 @@ TEST_F(HostileBoxText, IsReadAsTheRulesSay) {
     const size_t callsBefore = Calls().size();
     test::Click(Control(axisWindow_, row.button));
     std::vector<std::string> sent;
-    // A change of the delay makes five calls, a renumbering seven (write or renumber, then
-    // "V5", the reload and the two reads).
-    const size_t expected = row.button == kSetAxis ? 7 : 5;
+    // A change of the delay makes five calls (the write, "V5", the reload and the two reads), a
+    // renumbering eight (the renumbering and the exchange, "V5" twice, the reload, the two reads
+    // and "Q1" under the new number).
+    const size_t expected = row.button == kSetAxis ? 8 : 5;
     for (int i = 0; i < 500 && (sent = CallsAfter(callsBefore)).size() < expected; ++i) {
       Sleep(20);
     }

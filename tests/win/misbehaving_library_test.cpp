@@ -65,6 +65,15 @@ Calls StoreAndReadBack(int axis) {
           "_read_svmem@12 " + a + " 9 -> 1", "_read_svmem@12 " + a + " 12 -> 1"};
 }
 
+// What follows a renumbering's exchange when the axis takes it: the first "V5", the second one
+// with the reload and read-back, and "Q1" under the new number.
+Calls StoredUnderTheNewNumber(int axis, const std::string& firstStore = "1") {
+  const std::string a = std::to_string(axis);
+  return Then(
+      Then({"_memcmd_form3@24 \"V5\" " + a + " 0 0 -> " + firstStore}, StoreAndReadBack(axis)),
+      {"_memcmd_form1@24 \"Q1\" " + a + " 0 0 -> 1"});
+}
+
 Calls Renumbering(int from, int to, const std::string& command = "1",
                   const std::string& exchange = "1") {
   const std::string f = std::to_string(from);
@@ -194,8 +203,7 @@ void RenumberThreeTimes(Session& s, std::vector<std::string> commandResults,
     const std::wstring target = std::to_wstring(to);
     EXPECT_EQ(s.Renumber(target.c_str()),
               Then(Renumbering(numbers[i], to, commandResults[i], exchangeResults[i]),
-                   Then({"_memcmd_form3@24 \"V5\" " + std::to_string(to) + " 0 0 -> 1"},
-                        StoreAndReadBack(to))));
+                   StoredUnderTheNewNumber(to)));
     EXPECT_EQ(s.ControlText(kComboCAxis), target);
   }
 }
@@ -340,9 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
               EXPECT_EQ(
                   s.Click(kSetRtim, {Fault(L"#0221")}),
                   (Calls{"_write_svmem@12 0 12 255 -> 1", "_memcmd_form3@24 \"V5\" 0 0 0 -> -1"}));
-              EXPECT_EQ(s.Renumber(L"5"), Then(Renumbering(0, 5),
-                                               Then({"_memcmd_form3@24 \"V5\" 5 0 0 -> 2147483647"},
-                                                    StoreAndReadBack(5))));
+              EXPECT_EQ(s.Renumber(L"5"),
+                        Then(Renumbering(0, 5), StoredUnderTheNewNumber(5, "2147483647")));
               EXPECT_EQ(s.Renumber(L"0", {Fault(L"#0201")}),
                         Then(Renumbering(5, 0), {"_memcmd_form3@24 \"V5\" 0 0 0 -> 1",
                                                  "_memcmd_form3@24 \"V5\" 0 0 0 -> 2"}));
@@ -505,9 +512,7 @@ TEST(UntouchedOutput, QueriesStoresAndRenumberingsThatLeaveTheirOutputChangeNoth
   Session session(
       "untouched _memcmd_form1@24\nuntouched _memcmd_form3@24\nuntouched _cmd_unform@20\n");
   EXPECT_EQ(session.GoodSearch(kCom1), GoodSearchOfAxis0());
-  EXPECT_EQ(
-      session.Renumber(L"5"),
-      Then(Renumbering(0, 5), Then({"_memcmd_form3@24 \"V5\" 5 0 0 -> 1"}, StoreAndReadBack(5))));
+  EXPECT_EQ(session.Renumber(L"5"), Then(Renumbering(0, 5), StoredUnderTheNewNumber(5)));
   EXPECT_EQ(session.Click(kSetRtim), Then({"_write_svmem@12 5 12 255 -> 1"}, StoreAndReadBack(5)));
 }
 

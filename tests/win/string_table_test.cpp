@@ -1,6 +1,8 @@
 // Reads the texts straight out of the built quorvel.exe.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "common/expected_texts.h"
 #include "startup/main_module.h"
 #include "startup/message_boxes.h"
@@ -45,15 +47,18 @@ TEST_F(StringTableTest, TheTrailingAndDoubleSpacesOfSlot211Survive) {
 }
 
 TEST_F(StringTableTest, OwnNoticesExistInEveryLanguageWithTheirArguments) {
+  // How many arguments each notice is given, in the order of ExtraText.
+  constexpr std::array<int, static_cast<size_t>(ExtraText::Count)> kArguments = {1, 2, 1, 1, 1, 1,
+                                                                                 1, 3, 2, 4, 2, 2};
   for (int base : {0, 2000, 4000}) {
     for (int i = 0; i < static_cast<int>(ExtraText::Count); ++i) {
-      const std::wstring text = Text(base + kExtraTextFirstId + i);
-      EXPECT_NE(text.find(L"%1"), std::wstring::npos) << base + kExtraTextFirstId + i;
-    }
-    for (ExtraText twoArguments : {ExtraText::ExportMissing, ExtraText::LibraryFailed}) {
-      EXPECT_NE(Text(base + kExtraTextFirstId + static_cast<int>(twoArguments)).find(L"%2"),
-                std::wstring::npos)
-          << base + kExtraTextFirstId + static_cast<int>(twoArguments);
+      const int id = base + kExtraTextFirstId + i;
+      const std::wstring text = Text(id);
+      for (int argument = 1; argument <= 4; ++argument) {
+        const bool given = argument <= kArguments[static_cast<size_t>(i)];
+        EXPECT_EQ(text.find(L"%" + std::to_wstring(argument)) != std::wstring::npos, given)
+            << id << " %" << argument;
+      }
     }
   }
 }

@@ -125,6 +125,15 @@ class ToolTest : public ::testing::Test {
             "_read_svmem@12 " + a + " 9 -> 1", "_read_svmem@12 " + a + " 12 -> 1"};
   }
 
+  // A renumbering of axis 0 to 5 that takes: "V5" twice to the new number, the reload and
+  // read-back, and "Q1" under the new number.
+  static std::vector<std::string> RenumberedFrom0To5() {
+    return Then(Then({"_cmd_unform@20 0 1 \"xs500000000\" -> 1", "_exchg_2axes@8 0 5 -> 1",
+                      "_memcmd_form3@24 \"V5\" 5 0 0 -> 1"},
+                     StoreAndReadBack(5)),
+                {"_memcmd_form1@24 \"Q1\" 5 0 0 -> 1"});
+  }
+
   static std::vector<std::string> Then(std::vector<std::string> first,
                                        const std::vector<std::string>& rest) {
     first.insert(first.end(), rest.begin(), rest.end());
@@ -395,10 +404,7 @@ TEST_F(ToolTest, RenumberingTheSingleAxisSticksAcrossARestart) {
     ASSERT_NE(axisWindow, nullptr);
     test::SetText(Control(axisWindow, kComboNAxis), L"5");
     test::Click(Control(axisWindow, kSetAxis));
-    EXPECT_EQ(WaitForCalls("_cmd_unform@20", 7),
-              Then({"_cmd_unform@20 0 1 \"xs500000000\" -> 1", "_exchg_2axes@8 0 5 -> 1",
-                    "_memcmd_form3@24 \"V5\" 5 0 0 -> 1"},
-                   StoreAndReadBack(5)));
+    EXPECT_EQ(WaitForCalls("_cmd_unform@20", 8), RenumberedFrom0To5());
     EXPECT_EQ(Text(Control(axisWindow, kComboCAxis)), L"5");
     EXPECT_TRUE(run->NoMessageBox());
     test::Click(Control(axisWindow, kCmdExit));
@@ -419,11 +425,16 @@ TEST_F(ToolTest, AfterRenumberingTheListedAxisAnswersUnderItsNewNumber) {
   ASSERT_NE(axisWindow, nullptr);
   test::SetText(Control(axisWindow, kComboNAxis), L"5");
   test::Click(Control(axisWindow, kSetAxis));
-  ASSERT_EQ(WaitForCalls("_cmd_unform@20", 7).size(), 7u);
+  // The renumbering, "V5" twice, the reload and read-back, and "Q1" under the new number.
+  const std::vector<std::string> renumbering = WaitForCalls("_cmd_unform@20", 8);
+  ASSERT_EQ(renumbering.size(), 8u);
+  EXPECT_EQ(renumbering.back(), "_memcmd_form1@24 \"Q1\" 5 0 0 -> 1");
   EXPECT_EQ(ComboEntries(Control(axisWindow, kComboCAxis)), (std::vector<std::wstring>{L"5"}));
 
   test::PickComboEntry(Control(axisWindow, kComboCAxis), 0);
-  EXPECT_EQ(WaitForCalls("_memcmd_form1@24 \"Q1\" 5", 3),
+  const std::vector<std::string> picked = WaitForCalls("_cmd_unform@20", 11);
+  ASSERT_EQ(picked.size(), 11u);
+  EXPECT_EQ(std::vector<std::string>(picked.begin() + 8, picked.end()),
             (std::vector<std::string>{"_memcmd_form1@24 \"Q1\" 5 0 0 -> 1",
                                       "_read_svmem@12 5 9 -> 1", "_read_svmem@12 5 12 -> 1"}));
   EXPECT_TRUE(run->NoMessageBox());
@@ -471,10 +482,7 @@ TEST_F(ToolTest, FullWidthInputIsSentInItsAsciiForm) {
 
   test::SetText(Control(axisWindow, kComboNAxis), L"\xFF15");
   test::Click(Control(axisWindow, kSetAxis));
-  EXPECT_EQ(WaitForCalls("_cmd_unform@20", 7),
-            Then({"_cmd_unform@20 0 1 \"xs500000000\" -> 1", "_exchg_2axes@8 0 5 -> 1",
-                  "_memcmd_form3@24 \"V5\" 5 0 0 -> 1"},
-                 StoreAndReadBack(5)));
+  EXPECT_EQ(WaitForCalls("_cmd_unform@20", 8), RenumberedFrom0To5());
   EXPECT_TRUE(WaitForText(Control(axisWindow, kComboCAxis), L"5"));
   EXPECT_TRUE(run->NoMessageBox());
 }

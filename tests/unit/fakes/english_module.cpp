@@ -21,6 +21,9 @@ MainModule EnglishModule() {
       L"%1 is 32-bit.",
       L"%1 failed: %2 %3.",
       L"%1 failed (%2).",
+      L"Baud rate not kept: wrote %1 (%2), holds %3 (%4).",
+      L"Delay not kept: wrote %1, holds %2.",
+      L"Axis %1 renumbered to %2 does not answer.",
   };
   return shared;
 }

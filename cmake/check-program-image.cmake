@@ -26,7 +26,8 @@ foreach(entry IN LISTS types)
 endforeach()
 
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
-set(system KERNEL32.dll USER32.dll GDI32.dll COMCTL32.dll msvcrt.dll ADVAPI32.dll SHELL32.dll)
+set(system KERNEL32.dll USER32.dll GDI32.dll COMCTL32.dll msvcrt.dll ADVAPI32.dll SHELL32.dll
+  SETUPAPI.dll)
 string(TOLOWER "${system}" system)
 foreach(line IN LISTS imports)
   string(REGEX REPLACE "DLL Name: " "" name "${line}")

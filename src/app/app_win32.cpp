@@ -63,8 +63,8 @@ HWND App::VisibleWindow(void* self) {
 }
 
 int App::Run() {
-  comSet_ =
-      std::make_unique<ComSetWindow>(shared_, api_, bus_, boxes_, *this, [this] { WindowGone(); });
+  comSet_ = std::make_unique<ComSetWindow>(shared_, api_, bus_, boxes_, ports_, *this,
+                                           [this] { WindowGone(); });
   if (!comSet_->Create()) {
     return 1;
   }

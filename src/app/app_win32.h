@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "bus/kel_wrapper.h"
+#include "platform/serial_ports_win32.h"
 #include "startup/message_boxes.h"
 #include "windows/views.h"
 
@@ -62,6 +63,7 @@ class App final : public WindowHost {
   Win32EventPump pump_;
   KelWrapper bus_;
   Win32MessageBoxes boxes_;
+  SystemSerialPorts ports_;
   std::unique_ptr<ComSetWindow> comSet_;
   std::unique_ptr<Quorvel1Window> quorvel1_;
 };

@@ -27,13 +27,33 @@ std::wstring PortNameForIndex(int index) {
   return L"COM1";
 }
 
+std::vector<PortEntry> PortEntries(const std::vector<SerialPort>& present) {
+  std::vector<PortEntry> entries;
+  for (int number = 1; number <= 9; ++number) {
+    entries.push_back({std::to_wstring(number), L""});
+  }
+  for (const SerialPort& port : present) {
+    if (port.number >= 1 && port.number <= 9) {
+      entries[static_cast<size_t>(port.number - 1)].device = port.name;
+    } else if (port.number > 9 && std::to_wstring(port.number) != entries.back().text) {
+      entries.push_back({std::to_wstring(port.number), port.name});
+    }
+  }
+  return entries;
+}
+
+std::wstring PortNameForEntry(int index, const std::vector<PortEntry>& entries) {
+  if (index > 8 && static_cast<size_t>(index) < entries.size()) {
+    return L"COM" + entries[static_cast<size_t>(index)].text;
+  }
+  return PortNameForIndex(index);
+}
+
+// Run again by the reset after a failed search: an adapter plugged in meanwhile is listed then.
 void ComSet::OnLoad() {
   view_.ApplyFonts(shared_.FontNormal, shared_.FontBold);
-  std::vector<std::wstring> ports;
-  for (int i = 1; i <= 9; ++i) {
-    ports.push_back(std::to_wstring(i));
-  }
-  view_.SetPortEntries(ports);
+  portEntries_ = PortEntries(ports_.Present());
+  view_.SetPortEntries(portEntries_);
   view_.SelectPortEntry(0);
   view_.SetBusyVisible(false);
   const UiTexts& t = shared_.UiText;
@@ -69,7 +89,7 @@ void ComSet::OnOK() {
   const BusyFlag busy(busy_);
   view_.SetBusyVisible(true);
   view_.SetButtonsVisible(false);
-  shared_.PortName = PortNameForIndex(view_.SelectedPortIndex());
+  shared_.PortName = PortNameForEntry(view_.SelectedPortIndex(), portEntries_);
 
   const std::string port(shared_.PortName.begin(), shared_.PortName.end());
   // The axis window is built while the library sets up the bus, so that success only has to

@@ -6,19 +6,32 @@
 #include <string>
 
 #include "bus/kel_wrapper.h"
+#include "bus/serial_ports.h"
 #include "bus/zvnt_api.h"
 #include "startup/message_boxes.h"
 #include "windows/views.h"
 
 namespace quorvel {
 
+// The nine entries "1" to "9" name their port by their place.
 std::wstring PortNameForIndex(int index);
+// Those nine, then every present port above COM9 in numeric order; present ports carry their
+// device's name.
+std::vector<PortEntry> PortEntries(const std::vector<SerialPort>& present);
+// The port an entry names: by its place among the first nine, by its own number after them.
+std::wstring PortNameForEntry(int index, const std::vector<PortEntry>& entries);
 
 class ComSet {
  public:
   ComSet(MainModule& shared, const ZvntApi& api, KelWrapper& bus, MessageBoxService& boxes,
-         ComSetView& view, WindowHost& host)
-      : shared_(shared), api_(api), bus_(bus), boxes_(boxes), view_(view), host_(host) {}
+         SerialPortList& ports, ComSetView& view, WindowHost& host)
+      : shared_(shared),
+        api_(api),
+        bus_(bus),
+        boxes_(boxes),
+        ports_(ports),
+        view_(view),
+        host_(host) {}
 
   void OnLoad();
   void OnActivate();
@@ -41,6 +54,8 @@ class ComSet {
   const ZvntApi& api_;
   KelWrapper& bus_;
   MessageBoxService& boxes_;
+  SerialPortList& ports_;
+  std::vector<PortEntry> portEntries_;
   ComSetView& view_;
   WindowHost& host_;
   std::array<int16_t, 17> AxesTable_{};

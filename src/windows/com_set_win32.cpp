@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <array>
 
 #include "windows/control_ids.h"
@@ -26,7 +27,8 @@ constexpr std::array<ControlLayout, 9> kControls = {{
      kFraSelectLeft, kFraSelectTop, 3495, 1875, FontRole::Bold},
     {kLabel3, 0, WC_STATICW, SS_CENTER, 0,
      kFraSelectLeft + 120, kFraSelectTop + 360, 3225, 795, FontRole::Fitted},
-    {kCmbPort, 0, WC_COMBOBOXW, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0,
+    {kCmbPort, 0, WC_COMBOBOXW,
+     CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, 0,
      kFraSelectLeft + 1080, kFraSelectTop + 1200, 735, 360 + kPortListDrop, FontRole::Own},
     {kCmdOK, 0, WC_BUTTONW, BS_DEFPUSHBUTTON | WS_TABSTOP, 0,
      360, 2160, 1005, 375, FontRole::Normal},
@@ -43,12 +45,32 @@ constexpr std::array<ControlLayout, 9> kControls = {{
 }};
 // clang-format on
 
+// A font selected into a device context for as long as this lives.
+class SelectedFont {
+ public:
+  SelectedFont(HDC dc, HFONT font) : dc_(dc), previous_(SelectObject(dc, font)) {}
+  ~SelectedFont() { SelectObject(dc_, previous_); }
+  SelectedFont(const SelectedFont&) = delete;
+  SelectedFont& operator=(const SelectedFont&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
+};
+
+int TextWidth(HDC dc, const std::wstring& text) {
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
 }  // namespace
 
 ComSetWindow::ComSetWindow(MainModule& shared, const ZvntApi& api, KelWrapper& bus,
-                           MessageBoxService& boxes, WindowHost& host,
+                           MessageBoxService& boxes, SerialPortList& ports, WindowHost& host,
                            std::function<void()> onDestroyed)
-    : BaseWindow(kControls, std::move(onDestroyed)), logic_(shared, api, bus, boxes, *this, host) {}
+    : BaseWindow(kControls, std::move(onDestroyed)),
+      logic_(shared, api, bus, boxes, ports, *this, host) {}
 
 bool ComSetWindow::Create() {
   if (!RegisterBusyPanelClass() ||
@@ -65,9 +87,82 @@ bool ComSetWindow::Create() {
   return true;
 }
 
+void ComSetWindow::CreateFonts() {
+  BaseWindow::CreateFonts();
+  SizePortList();
+}
+
 void ComSetWindow::Layout() {
   BaseWindow::Layout();
   progress_.Refresh();
+}
+
+// Run when the fonts or the entries change: the entries' height follows the list's font, and the
+// open list is made wide enough for the longest device name.
+void ComSetWindow::SizePortList() {
+  HWND list = Port().Handle();
+  if (list == nullptr) {
+    return;
+  }
+  HDC dc = GetDC(list);
+  TEXTMETRICW metrics{};
+  int widest = 0;
+  {
+    const SelectedFont font(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    GetTextMetricsW(dc, &metrics);
+    portNumberWidth_ = TextWidth(dc, L"99");
+    for (const PortEntry& entry : portEntries_) {
+      portNumberWidth_ = std::max(portNumberWidth_, TextWidth(dc, entry.text));
+    }
+    for (const PortEntry& entry : portEntries_) {
+      if (!entry.device.empty()) {
+        widest = std::max(widest, TextWidth(dc, entry.device));
+      }
+    }
+  }
+  ReleaseDC(list, dc);
+
+  const int height = metrics.tmHeight + MulDiv(2, static_cast<int>(Dpi()), 96);
+  SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height);
+  SendMessageW(list, CB_SETITEMHEIGHT, 0, height);
+  const int margin = MulDiv(4, static_cast<int>(Dpi()), 96);
+  const int wanted = widest == 0 ? 0
+                                 : margin + portNumberWidth_ + 3 * margin + widest + margin +
+                                       GetSystemMetrics(SM_CXVSCROLL);
+  RECT box{};
+  GetWindowRect(list, &box);
+  SendMessageW(list, CB_SETDROPPEDWIDTH,
+               static_cast<WPARAM>(std::max<LONG>(wanted, box.right - box.left)), 0);
+}
+
+void ComSetWindow::DrawPortEntry(const DRAWITEMSTRUCT& item) const {
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  const bool inField = (item.itemState & ODS_COMBOBOXEDIT) != 0;
+  FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  if (item.itemID < portEntries_.size()) {
+    const PortEntry& entry = portEntries_[item.itemID];
+    const int textColour = (item.itemState & ODS_DISABLED) != 0 ? COLOR_GRAYTEXT
+                           : selected                           ? COLOR_HIGHLIGHTTEXT
+                                                                : COLOR_WINDOWTEXT;
+    SetTextColor(item.hDC, GetSysColor(textColour));
+    SetBkMode(item.hDC, TRANSPARENT);
+    const SelectedFont font(item.hDC,
+                            reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
+    const int margin = MulDiv(4, static_cast<int>(Dpi()), 96);
+    constexpr UINT kFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+    RECT text = item.rcItem;
+    text.left += margin;
+    DrawTextW(item.hDC, entry.text.c_str(), static_cast<int>(entry.text.size()), &text, kFormat);
+    // The closed box shows the entry itself; the names are for choosing.
+    if (!inField && !entry.device.empty()) {
+      text.left += portNumberWidth_ + 3 * margin;
+      DrawTextW(item.hDC, entry.device.c_str(), static_cast<int>(entry.device.size()), &text,
+                kFormat | DT_END_ELLIPSIS);
+    }
+  }
+  if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) {
+    DrawFocusRect(item.hDC, &item.rcItem);
+  }
 }
 
 void ComSetWindow::ApplyFonts(const FontSpec& normal, const FontSpec& bold) {
@@ -85,8 +180,14 @@ void ComSetWindow::SetCaptions(const ComSetCaptions& captions) {
   RefitLabels();
 }
 
-void ComSetWindow::SetPortEntries(const std::vector<std::wstring>& entries) {
-  Port().Fill(entries);
+void ComSetWindow::SetPortEntries(const std::vector<PortEntry>& entries) {
+  portEntries_ = entries;
+  std::vector<std::wstring> texts;
+  for (const PortEntry& entry : entries) {
+    texts.push_back(entry.text);
+  }
+  Port().Fill(texts);
+  SizePortList();
 }
 
 void ComSetWindow::SelectPortEntry(int index) { Port().Select(index); }
@@ -146,6 +247,24 @@ LRESULT ComSetWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case DM_GETDEFID:
       return MAKELRESULT(kCmdOK, DC_HASDEFID);
+    // Asked while the list is created, before it has its font; SizePortList sets the height
+    // that counts.
+    case WM_MEASUREITEM: {
+      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      if (item->CtlID != static_cast<UINT>(kCmbPort)) {
+        return Default(message, wParam, lParam);
+      }
+      item->itemHeight = static_cast<UINT>(MulDiv(16, static_cast<int>(Dpi()), 96));
+      return TRUE;
+    }
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (item->CtlID != static_cast<UINT>(kCmbPort)) {
+        return Default(message, wParam, lParam);
+      }
+      DrawPortEntry(*item);
+      return TRUE;
+    }
     case WM_SIZE:
       // The creation may send a size message before the controls exist.
       if (Control(kFrame1) != nullptr) {

@@ -13,7 +13,7 @@ namespace quorvel {
 class ComSetWindow final : public BaseWindow, public ComSetView {
  public:
   ComSetWindow(MainModule& shared, const ZvntApi& api, KelWrapper& bus, MessageBoxService& boxes,
-               WindowHost& host, std::function<void()> onDestroyed);
+               SerialPortList& ports, WindowHost& host, std::function<void()> onDestroyed);
 
   // Creates the window hidden and runs its load handler.
   bool Create();
@@ -21,7 +21,7 @@ class ComSetWindow final : public BaseWindow, public ComSetView {
 
   void ApplyFonts(const FontSpec& normal, const FontSpec& bold) override;
   void SetCaptions(const ComSetCaptions& captions) override;
-  void SetPortEntries(const std::vector<std::wstring>& entries) override;
+  void SetPortEntries(const std::vector<PortEntry>& entries) override;
   void SelectPortEntry(int index) override;
   int SelectedPortIndex() const override;
   void SetBusyVisible(bool visible) override;
@@ -33,7 +33,11 @@ class ComSetWindow final : public BaseWindow, public ComSetView {
   void MoveTo(int left, int top) override;
 
  private:
+  void CreateFonts() override;
   void Layout() override;
+  // The port list draws its entries itself: an entry's device name beside its number.
+  void SizePortList();
+  void DrawPortEntry(const DRAWITEMSTRUCT& item) const;
   void OnUnload() override { logic_.OnUnload(); }
   void OnActivated() override { logic_.OnActivate(); }
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -41,6 +45,8 @@ class ComSetWindow final : public BaseWindow, public ComSetView {
 
   ComSet logic_;
   ProgressBar progress_;
+  std::vector<PortEntry> portEntries_;
+  int portNumberWidth_ = 0;  // pixels: the widest number, where the device names begin
 };
 
 }  // namespace quorvel

@@ -11,6 +11,14 @@
 
 namespace quorvel {
 
+// One entry of cmbPort. The text is what the list holds; the name of the device behind a port the
+// PC has is only drawn beside it in the open list.
+struct PortEntry {
+  std::wstring text;
+  std::wstring device;
+  bool operator==(const PortEntry&) const = default;
+};
+
 struct ComSetCaptions {
   std::wstring window, fraSelect, cmdOK, cmdCAN, lblMsg0, lblMsg1, label3;
 };
@@ -20,7 +28,7 @@ class ComSetView {
   virtual ~ComSetView() = default;
   virtual void ApplyFonts(const FontSpec& normal, const FontSpec& bold) = 0;
   virtual void SetCaptions(const ComSetCaptions& captions) = 0;
-  virtual void SetPortEntries(const std::vector<std::wstring>& entries) = 0;
+  virtual void SetPortEntries(const std::vector<PortEntry>& entries) = 0;
   virtual void SelectPortEntry(int index) = 0;
   virtual int SelectedPortIndex() const = 0;
   // Frame1 with both LblMsg labels.

@@ -17,6 +17,14 @@ using test::Life;
 using test::PrintTo;
 using test::WithEntry;
 
+std::vector<std::wstring> Texts(const std::vector<PortEntry>& entries) {
+  std::vector<std::wstring> texts;
+  for (const PortEntry& entry : entries) {
+    texts.push_back(entry.text);
+  }
+  return texts;
+}
+
 const std::vector<std::wstring> kPorts{L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"};
 
 std::vector<std::wstring> Fields(const ComSetCaptions& c) {
@@ -35,7 +43,7 @@ class ComSetTest : public ::testing::Test {
     const test::FakeComSetView& v = r.comSetView;
     EXPECT_EQ(v.normalFont, r.shared.FontNormal);
     EXPECT_EQ(v.boldFont, r.shared.FontBold);
-    EXPECT_EQ(v.portEntries, kPorts);
+    EXPECT_EQ(Texts(v.portEntries), kPorts);
     EXPECT_EQ(v.selectedPort, 0);
     EXPECT_FALSE(v.busyVisible);
     EXPECT_TRUE(v.buttonsVisible);
@@ -114,6 +122,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, ComSetPortTest,
                          ::testing::Values(PortCase{0, L"COM1"}, PortCase{1, L"COM2"},
                                            PortCase{4, L"COM5"}, PortCase{8, L"COM9"},
                                            PortCase{-1, L"COM1"}, PortCase{9, L"COM1"}));
+
+// USB adapters get COM10 and up: such ports follow the nine, named by their own number, while the
+// nine keep their place whether the PC has them or not.
+TEST_F(ComSetTest, PresentPortsAboveNineFollowTheNineAndNameThePortTheSearchOpens) {
+  r.ports.present = {{3, L"USB Serial Port"}, {12, L"USB Serial Port"}, {40, L""}, {107, L"Hub"}};
+  r.comSet.OnLoad();
+  const std::vector<PortEntry>& entries = r.comSetView.portEntries;
+  EXPECT_EQ(Texts(entries), (std::vector<std::wstring>{L"1", L"2", L"3", L"4", L"5", L"6", L"7",
+                                                       L"8", L"9", L"12", L"40", L"107"}));
+  ASSERT_EQ(entries.size(), 12u);
+  EXPECT_EQ(entries[2], (PortEntry{L"3", L"USB Serial Port"}));
+  EXPECT_EQ(entries[3], (PortEntry{L"4", L""}));
+  EXPECT_EQ(entries[10], (PortEntry{L"40", L""}));
+  EXPECT_EQ(r.comSetView.selectedPort, 0);
+
+  const std::pair<int, const wchar_t*> picks[] = {
+      {9, L"COM12"}, {11, L"COM107"}, {2, L"COM3"}, {12, L"COM1"}};
+  for (const auto& [index, port] : picks) {
+    r.comSetView.selectedPort = index;
+    r.bus.initCalls.clear();
+    r.bus.initReadyAt = 0;
+    r.bus.states = {2};
+    r.comSet.OnOK();
+    EXPECT_EQ(r.shared.PortName, port);
+    ASSERT_FALSE(r.bus.initCalls.empty());
+    EXPECT_EQ(r.bus.initCalls[0].port, test::Narrow(port));
+    r.boxes.shown.clear();
+  }
+}
+
+// The reset after a failed search loads the window again: an adapter plugged in meanwhile is
+// listed, and the first entry is chosen again.
+TEST_F(ComSetTest, TheResetListsThePortsPresentNow) {
+  r.comSet.OnLoad();
+  EXPECT_EQ(r.comSetView.portEntries.size(), 9u);
+  r.ports.present = {{11, L"USB Serial Port"}};
+  r.comSetView.selectedPort = 4;
+  r.bus.initReadyAt = 0;
+  r.bus.states = {2};
+  r.comSet.OnOK();
+  EXPECT_EQ(Texts(r.comSetView.portEntries).back(), L"11");
+  EXPECT_EQ(r.comSetView.selectedPort, 0);
+}
 
 TEST_F(ComSetTest, OKShowsTheBusyPanelWhileSearching) {
   LoadAndChoosePort(2);

@@ -30,6 +30,12 @@ class NoBoxes final : public MessageBoxService {
   void Show(const MessageBoxSpec&) override {}
 };
 
+class SomePorts final : public SerialPortList {
+ public:
+  std::vector<SerialPort> Present() override { return present; }
+  std::vector<SerialPort> present;
+};
+
 class NoPump final : public EventPump {
  public:
   void DispatchPending() override {}
@@ -99,11 +105,12 @@ class WindowTest : public ::testing::Test {
   KelWrapper bus_{api_, pump_};
   NoBoxes boxes_;
   NoHost host_;
+  SomePorts ports_;
 };
 
 TEST_F(WindowTest, Label3IsWhiteWhateverTheWindowColour) {
   const SystemColour grey(COLOR_WINDOW, RGB(192, 192, 192));
-  ComSetWindow window(shared_, api_, bus_, boxes_, host_, {});
+  ComSetWindow window(shared_, api_, bus_, boxes_, ports_, host_, {});
   ASSERT_TRUE(window.Create());
   HDC dc = CreateCompatibleDC(nullptr);
   const auto paint = [&](int id) {
@@ -120,7 +127,7 @@ TEST_F(WindowTest, Label3IsWhiteWhateverTheWindowColour) {
 }
 
 TEST_F(WindowTest, TheFontsOfTheirOwnAreNineAndThreeQuarterPoints) {
-  ComSetWindow comSet(shared_, api_, bus_, boxes_, host_, {});
+  ComSetWindow comSet(shared_, api_, bus_, boxes_, ports_, host_, {});
   Quorvel1Window axisWindow(shared_, api_, bus_, boxes_, host_, {});
   ASSERT_TRUE(comSet.Create());
   ASSERT_TRUE(axisWindow.Create());
@@ -136,7 +143,7 @@ TEST_F(WindowTest, TheFontsOfTheirOwnAreNineAndThreeQuarterPoints) {
 }
 
 TEST_F(WindowTest, AfterADpiChangeTheControlsSitAtTheirTwips) {
-  ComSetWindow comSet(shared_, api_, bus_, boxes_, host_, {});
+  ComSetWindow comSet(shared_, api_, bus_, boxes_, ports_, host_, {});
   Quorvel1Window axisWindow(shared_, api_, bus_, boxes_, host_, {});
   ASSERT_TRUE(comSet.Create());
   ASSERT_TRUE(axisWindow.Create());
@@ -167,6 +174,89 @@ TEST_F(WindowTest, AfterADpiChangeTheControlsSitAtTheirTwips) {
     EXPECT_EQ(place.right, c.place.right) << c.id;
     EXPECT_EQ(place.bottom, c.place.bottom) << c.id;
   }
+}
+
+// The columns of a 24-bit picture that hold any dark pixel.
+std::vector<bool> InkedColumns(HDC dc, HBITMAP bitmap, int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<DWORD> pixels(static_cast<size_t>(width * height));
+  GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+  std::vector<bool> inked(static_cast<size_t>(width), false);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const DWORD pixel = pixels[static_cast<size_t>(y * width + x)];
+      if ((pixel & 0xFF) + ((pixel >> 8) & 0xFF) + ((pixel >> 16) & 0xFF) < 3 * 128) {
+        inked[static_cast<size_t>(x)] = true;
+      }
+    }
+  }
+  return inked;
+}
+
+// How far right an entry of the port list draws, in the open list or in the closed box.
+int RightmostInk(HWND comSet, int index, bool inField) {
+  constexpr int kWidth = 400;
+  constexpr int kHeight = 24;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_COMBOBOX;
+  item.CtlID = kCmbPort;
+  item.itemID = static_cast<UINT>(index);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.itemState = inField ? ODS_COMBOBOXEDIT : 0;
+  item.hwndItem = GetDlgItem(comSet, kCmbPort);
+  item.hDC = dc;
+  item.rcItem = {0, 0, kWidth, kHeight};
+  SendMessageW(comSet, WM_DRAWITEM, kCmbPort, reinterpret_cast<LPARAM>(&item));
+  SelectObject(dc, previous);
+  const std::vector<bool> inked = InkedColumns(dc, bitmap, kWidth, kHeight);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  for (int x = kWidth - 1; x >= 0; --x) {
+    if (inked[static_cast<size_t>(x)]) {
+      return x;
+    }
+  }
+  return -1;
+}
+
+// A USB adapter's port gets COM12: it follows the nine, and in the open list it and COM3 show the
+// names of their devices, while the closed box shows only the number.
+TEST_F(WindowTest, ThePortListNamesPresentDevicesBesideTheirNumbers) {
+  ports_.present = {{3, L"USB Serial Port"}, {12, L"Bench Adapter With A Long Name"}};
+  ComSetWindow comSet(shared_, api_, bus_, boxes_, ports_, host_, {});
+  ASSERT_TRUE(comSet.Create());
+  HWND list = GetDlgItem(comSet.Hwnd(), kCmbPort);
+  ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 10);
+  wchar_t text[8] = {};
+  SendMessageW(list, CB_GETLBTEXT, 9, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, L"12");
+
+  const int numberOnly = RightmostInk(comSet.Hwnd(), 0, false);
+  ASSERT_GT(numberOnly, 0);
+  EXPECT_GT(RightmostInk(comSet.Hwnd(), 2, false), numberOnly + 40);
+  EXPECT_GT(RightmostInk(comSet.Hwnd(), 9, false), numberOnly + 80);
+  EXPECT_LE(RightmostInk(comSet.Hwnd(), 9, true), numberOnly + 20);
+  EXPECT_LE(RightmostInk(comSet.Hwnd(), 3, false), numberOnly + 20);  // COM4: not present
+
+  // The open list is wide enough for the long name.
+  RECT box{};
+  GetWindowRect(list, &box);
+  EXPECT_GT(SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0), 2 * (box.right - box.left));
+
+  // At twice the DPI the entries grow with the list's font. (A list entry cannot be taller than
+  // 255 pixels, so 1440 DPI would not do here.)
+  const LRESULT before = SendMessageW(list, CB_GETITEMHEIGHT, 0, 0);
+  RECT rect{};
+  GetWindowRect(comSet.Hwnd(), &rect);
+  SendMessageW(comSet.Hwnd(), WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&rect));
+  EXPECT_GE(SendMessageW(list, CB_GETITEMHEIGHT, 0, 0), 2 * before - 2);
+  EXPECT_GE(SendMessageW(list, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), 2 * before - 2);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class FakeComSetView final : public ComSetView {
     boldFont = bold;
   }
   void SetCaptions(const ComSetCaptions& newCaptions) override { captions = newCaptions; }
-  void SetPortEntries(const std::vector<std::wstring>& entries) override {
+  void SetPortEntries(const std::vector<PortEntry>& entries) override {
     portEntries = entries;
     selectedPort = -1;
   }
@@ -37,7 +37,7 @@ class FakeComSetView final : public ComSetView {
   FontSpec normalFont;
   FontSpec boldFont;
   ComSetCaptions captions;
-  std::vector<std::wstring> portEntries;
+  std::vector<PortEntry> portEntries;
   int selectedPort = -1;
   // A fresh window shows every control until its load handler says otherwise.
   bool busyVisible = true;

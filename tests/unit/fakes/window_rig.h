@@ -11,6 +11,13 @@
 
 namespace quorvel::test {
 
+// The serial ports the PC has, as the test sets them.
+class FakeSerialPorts final : public SerialPortList {
+ public:
+  std::vector<SerialPort> Present() override { return present; }
+  std::vector<SerialPort> present;
+};
+
 struct WindowRig {
   WindowRig() { host.AttachComSet(comSet); }
 
@@ -21,7 +28,8 @@ struct WindowRig {
   FakeBoxes boxes{bus.calls};
   FakeHost host{shared, bus.Api(), kel, boxes, bus.calls};
   FakeComSetView comSetView;
-  ComSet comSet{shared, bus.Api(), kel, boxes, comSetView, host};
+  FakeSerialPorts ports;
+  ComSet comSet{shared, bus.Api(), kel, boxes, ports, comSetView, host};
 };
 
 // The boxes of the English texts.

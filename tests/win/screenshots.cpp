@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "present_port.h"
 #include "test_support.h"
 #include "ui_driver.h"
 #include "windows/control_ids.h"
@@ -14,9 +15,7 @@ namespace {
 using namespace quorvel;
 using namespace quorvel::control_id;
 
-bool SaveWindowImage(HWND window, const std::wstring& path) {
-  RECT rect{};
-  GetWindowRect(window, &rect);
+bool SaveScreenImage(const RECT& rect, const std::wstring& path) {
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   HDC screen = GetDC(nullptr);
@@ -49,6 +48,49 @@ bool SaveWindowImage(HWND window, const std::wstring& path) {
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   return true;
+}
+
+bool SaveWindowImage(HWND window, const std::wstring& path) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return SaveScreenImage(rect, path);
+}
+
+// The set-up window with its port list open, on a PC with a USB adapter on COM3 and one on COM12.
+bool ShootPortList(const std::wstring& outDir) {
+  const test::PresentPort com3(3, L"USB Serial Port (COM3)");
+  const test::PresentPort com12(12, L"USB-RS485 Adapter (COM12)");
+  test::TempFolder folder;
+  folder.CopyFromBuild(L"quorvel.exe");
+  folder.CopyFromBuild(L"ZVNTCOM.DLL");
+  test::ProgramRun run(folder.File(L"quorvel.exe"), L"-E", folder.Path());
+  HWND comSet = run.WaitForWindow(kComSetClass);
+  if (comSet == nullptr || !com3.Ready() || !com12.Ready()) {
+    return false;
+  }
+  HWND list = test::Control(comSet, kCmbPort);
+  SetForegroundWindow(comSet);
+  SetCursorPos(0, 0);  // or the entry under the pointer is lit, not the chosen one
+  SendMessageW(list, CB_SETCURSEL, 9, 0);
+  SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
+  Sleep(700);
+  // The open list is a window of its own, of the program's thread; asking the list for it would
+  // hand a pointer to another process.
+  RECT shown{};
+  GetWindowRect(comSet, &shown);
+  const DWORD thread = GetWindowThreadProcessId(comSet, nullptr);
+  for (HWND dropped = FindWindowExW(nullptr, nullptr, L"ComboLBox", nullptr); dropped != nullptr;
+       dropped = FindWindowExW(nullptr, dropped, L"ComboLBox", nullptr)) {
+    if (IsWindowVisible(dropped) && GetWindowThreadProcessId(dropped, nullptr) == thread) {
+      RECT rect{};
+      GetWindowRect(dropped, &rect);
+      UnionRect(&shown, &shown, &rect);
+    }
+  }
+  SaveScreenImage(shown, outDir + L"\\ports-en.bmp");
+  SendMessageW(list, CB_SHOWDROPDOWN, FALSE, 0);
+  PostMessageW(comSet, WM_CLOSE, 0, 0);
+  return run.WaitForExit() == 0;
 }
 
 bool Shoot(const std::wstring& outDir, const std::wstring& option, const std::wstring& name) {
@@ -91,6 +133,10 @@ int wmain(int argc, wchar_t** argv) {
       std::fprintf(stderr, "screenshots: the %ls windows did not open\n", name);
       ok = false;
     }
+  }
+  if (!ShootPortList(outDir)) {
+    std::fputs("screenshots: the port list did not open\n", stderr);
+    ok = false;
   }
   return ok ? 0 : 1;
 }

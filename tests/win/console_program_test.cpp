@@ -139,6 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"StoreRefused", "refuse _memcmd_form3@24\n",
                  L"set --port COM1 --axis 0 --delay 20", 5, "#0221",
                  "_memcmd_form3@24 \"V5\" 0 0 0"},
+        // The baud rate is written and stored but not kept: nothing after its read-back.
+        ExitCase{"BaudRateNotKept", "not-stored 9\n",
+                 L"set --port COM1 --axis 0 --baud 57600 --delay 20", 6, "", "_read_svmem@12 0 12"},
         ExitCase{"QueryRefused", "refuse _memcmd_form1@24\n", L"show --port COM1 --axis 0", 4,
                  "#0301", "_memcmd_form1@24 \"Q1\" 0 0 0"},
         ExitCase{"BadPort", "", L"scan --port COM100", 1, "", ""},

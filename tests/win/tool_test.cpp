@@ -502,6 +502,49 @@ TEST_F(ToolTest, ARefusedWriteShowsItsFaultCodeOverTheAxisWindow) {
   EXPECT_EQ(calls, (std::vector<std::string>{"_write_svmem@12 0 9 4 -> 0"}));
 }
 
+// An axis that takes the write and "V5" but keeps the old value: after the read-back the window
+// shows what it holds and says so, in the user's language.
+TEST_F(ToolTest, AChangeTheAxisDidNotKeepIsNamedWithBothValues) {
+  Install("axis COM1 0 9=19 12=20\nnot-stored 9\nnot-stored 12\n");
+  auto run = Start(L"-E");
+  HWND axisWindow = Search(*run, 0);
+  ASSERT_NE(axisWindow, nullptr);
+
+  SendMessageW(Control(axisWindow, kComboBaud), CB_SETCURSEL, 0, 0);  // 9600 bps
+  test::Click(Control(axisWindow, kSetBaud));
+  test::MessageBoxContent box = CloseMessageBox(*run);
+  EXPECT_EQ(box.text,
+            L"The axis did not keep the baud rate: the setting did not take.\n"
+            L"Written: 9600 bps (code 04)\nThe axis holds: 57600 bps (code 13)");
+  EXPECT_EQ(box.caption, L"Quorvel");
+  EXPECT_EQ(box.owner, axisWindow);
+  EXPECT_EQ(Text(Control(axisWindow, kComboBaud)), L"57600 bps");
+
+  test::SetText(Control(axisWindow, kTextRtim), L"30");
+  test::Click(Control(axisWindow, kSetRtim));
+  box = CloseMessageBox(*run);
+  EXPECT_EQ(box.text,
+            L"The axis did not keep the response delay: the setting did not take.\n"
+            L"Written: 30 ms\nThe axis holds: 20 ms");
+  EXPECT_EQ(Text(Control(axisWindow, kTextRtim)), L" 20");
+  EXPECT_TRUE(run->NoMessageBox());
+}
+
+// The search's own queries are the first two; the third is the one after the renumbering.
+TEST_F(ToolTest, ARenumberedAxisThatDoesNotAnswerUnderItsNewNumberIsNamed) {
+  Install("refuse _memcmd_form1@24 call 3\n");
+  auto run = Start(L"-E");
+  HWND axisWindow = Search(*run, 0);
+  ASSERT_NE(axisWindow, nullptr);
+  test::SetText(Control(axisWindow, kComboNAxis), L"7");
+  test::Click(Control(axisWindow, kSetAxis));
+  const test::MessageBoxContent box = CloseMessageBox(*run);
+  EXPECT_EQ(box.text,
+            L"The axis does not answer under its new number 7 (it was 0): the renumbering did not "
+            L"take.\nClose Quorvel and search the port again.");
+  EXPECT_EQ(LastCall(), "_memcmd_form1@24 \"Q1\" 7 0 0 -> 0");
+}
+
 // After a box, Enter and Space work where the user left off, not only after a click.
 TEST_F(ToolTest, TheFocusComesBackToItsControlAfterABox) {
   Install("refuse _write_svmem@12\n");

@@ -28,7 +28,7 @@ struct Device {
   int32_t read(int32_t address) const;
   bool write(int32_t address, int32_t value);
   // `kept`: addresses whose stored value stays as it was, whatever working memory holds.
-  void store(const std::set<int32_t>& kept = {});
+  void store(const std::set<int32_t>& kept);
   void loadParameters() { working = stored; }
   void powerOn();
 };

@@ -58,6 +58,7 @@ class ConfigParser {
   Problem delay(Words words);
   Problem axesEntry(Words words);
   Problem axesFill(Words words);
+  Problem notStored(Words words);
   PortConfig& described(int port);
 
   SimConfig config_ = defaultConfig();
@@ -93,6 +94,7 @@ Problem ConfigParser::apply(Words words) {
   if (equalsIgnoringCase(keyword, "delay")) return delay(words);
   if (equalsIgnoringCase(keyword, "axes-entry")) return axesEntry(words);
   if (equalsIgnoringCase(keyword, "axes-fill")) return axesFill(words);
+  if (equalsIgnoringCase(keyword, "not-stored")) return notStored(words);
   return "unknown setting " + quote(keyword);
 }
 
@@ -130,9 +132,9 @@ Problem ConfigParser::logPolls(Words words) {
 }
 
 Problem ConfigParser::port(Words words) {
-  if (words.size() != 3) return "expected: port COM<1-9> connected|unconnected";
+  if (words.size() != 3) return "expected: port COM<1-99> connected|unconnected";
   const auto index = parsePort(words[1]);
-  if (!index) return "not a port COM1-COM9: " + quote(words[1]);
+  if (!index) return "not a port COM1-COM99: " + quote(words[1]);
   if (equalsIgnoringCase(words[2], "connected")) {
     described(*index).connects = true;
   } else if (equalsIgnoringCase(words[2], "unconnected")) {
@@ -144,9 +146,9 @@ Problem ConfigParser::port(Words words) {
 }
 
 Problem ConfigParser::axis(Words words) {
-  if (words.size() < 3) return "expected: axis COM<1-9> <hex digit> [address=value ...]";
+  if (words.size() < 3) return "expected: axis COM<1-99> <hex digit> [address=value ...]";
   const auto index = parsePort(words[1]);
-  if (!index) return "not a port COM1-COM9: " + quote(words[1]);
+  if (!index) return "not a port COM1-COM99: " + quote(words[1]);
   const auto number = parseHexDigit(words[2]);
   if (!number) return "not an axis number 0-F: " + quote(words[2]);
   AxisConfig axisConfig{*number, factoryMemory()};
@@ -268,6 +270,22 @@ Problem ConfigParser::axesFill(Words words) {
     return "not a count from 0 to 17: " + quote(words[1]);
   }
   config_.axesTable.filled = *count;
+  return std::nullopt;
+}
+
+Problem ConfigParser::notStored(Words words) {
+  if ((words.size() != 2 && words.size() != 4) ||
+      (words.size() == 4 && !equalsIgnoringCase(words[2], "axis"))) {
+    return "expected: not-stored <address> [axis <hex digit>]";
+  }
+  const auto address = parseInt32(words[1]);
+  if (!address) return "not a 32-bit address: " + quote(words[1]);
+  NotStored rule{*address, std::nullopt};
+  if (words.size() == 4) {
+    rule.axis = parseHexDigit(words[3]);
+    if (!rule.axis) return "not an axis number 0-F: " + quote(words[3]);
+  }
+  config_.notStored.push_back(rule);
   return std::nullopt;
 }
 

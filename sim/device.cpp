@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace zvntsim {
 
@@ -22,8 +23,17 @@ bool Device::write(int32_t address, int32_t value) {
   return true;
 }
 
-void Device::store() {
-  stored = working;
+void Device::store(const std::set<int32_t>& kept) {
+  Memory next = working;
+  for (const int32_t address : kept) {
+    const auto old = stored.find(address);
+    if (old == stored.end()) {
+      next.erase(address);
+    } else {
+      next[address] = old->second;
+    }
+  }
+  stored = std::move(next);
   storedNumber = number;
   everStored = true;
 }

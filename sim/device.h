@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 namespace zvntsim {
 
@@ -26,7 +27,8 @@ struct Device {
 
   int32_t read(int32_t address) const;
   bool write(int32_t address, int32_t value);
-  void store();
+  // `kept`: addresses whose stored value stays as it was, whatever working memory holds.
+  void store(const std::set<int32_t>& kept);
   void loadParameters() { working = stored; }
   void powerOn();
 };

@@ -40,6 +40,12 @@ struct AxesTableFaults {
   int filled = kAxisCount + 1;  // entries from 0 that are written; the rest stay as they were
 };
 
+// An address whose writes an axis takes but that "V5" leaves as it was stored.
+struct NotStored {
+  int32_t address = 0;
+  std::optional<int> axis;  // the number the axis answers to; none: every axis
+};
+
 struct SimConfig {
   SetupTime setup;
   std::array<PortConfig, kPortCount> ports;
@@ -49,6 +55,7 @@ struct SimConfig {
   int64_t delayMs = 0;       // added to every call
   std::map<std::string, int64_t, std::less<>> exportDelayMs;  // instead of delayMs for that export
   AxesTableFaults axesTable;
+  std::vector<NotStored> notStored;
 };
 
 struct ConfigResult {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,7 +64,9 @@ class Simulator {
   // Ends a call that ran: the config may give it another result.
   int32_t complete(std::string_view exportName, const LogArgs& args, const CallEffects& effects,
                    int32_t result, std::string_view notes = {});
-  int32_t storeAxis(Device& device);
+  // The addresses that "V5" on the axis answering to `number` leaves as they were stored.
+  std::set<int32_t> notStoredOn(int number) const;
+  int32_t storeAxis(Device& device, const std::set<int32_t>& kept);
 
   FileOps& files_;
   std::filesystem::path folder_;

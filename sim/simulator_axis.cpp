@@ -1,3 +1,5 @@
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "export_names.h"
@@ -12,6 +14,17 @@ constexpr std::string_view kStoreCommand = "V5";
 std::optional<std::string_view> commandWord(const char* text) {
   if (text == nullptr) return std::nullopt;
   return std::string_view(text);
+}
+
+// "not-stored=9,12": the addresses a "V5" left as they were.
+std::string notStoredNote(const std::set<int32_t>& kept) {
+  if (kept.empty()) return {};
+  std::string note = "not-stored=";
+  for (const int32_t address : kept) {
+    if (note.back() != '=') note += ',';
+    note += std::to_string(address);
+  }
+  return note;
 }
 
 // What an axis answers to "Q1": its number, a device type and a firmware version.
@@ -66,17 +79,28 @@ int32_t Simulator::memcmdForm3(const char* command, int32_t axis, int32_t arg3, 
   Device* device = bus_.addressed(axis);
   if (device == nullptr) return complete(kMemcmdForm3, args, fx, 0, "no-answer");
   if (text != kStoreCommand) return complete(kMemcmdForm3, args, fx, 0, "unknown-command");
-  if (storeAxis(*device) != 1) return complete(kMemcmdForm3, args, fx, 0, "state-file-error");
+  const std::set<int32_t> kept = notStoredOn(device->number);
+  if (storeAxis(*device, kept) != 1) {
+    return complete(kMemcmdForm3, args, fx, 0, "state-file-error");
+  }
   if (!fx.untouched) {
     *value = 0;
     *status = 0;
   }
-  return complete(kMemcmdForm3, args, fx, 1);
+  return complete(kMemcmdForm3, args, fx, 1, notStoredNote(kept));
 }
 
-int32_t Simulator::storeAxis(Device& device) {
+std::set<int32_t> Simulator::notStoredOn(int number) const {
+  std::set<int32_t> addresses;
+  for (const NotStored& rule : loaded_.config.notStored) {
+    if (!rule.axis || *rule.axis == number) addresses.insert(rule.address);
+  }
+  return addresses;
+}
+
+int32_t Simulator::storeAxis(Device& device, const std::set<int32_t>& kept) {
   const Device before = device;
-  device.store();
+  device.store(kept);
   if (replaceFileAtomically(files_, folder_ / kStateFileName, formatState(bus_.storedAxes()))) {
     return 1;
   }

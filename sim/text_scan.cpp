@@ -88,9 +88,17 @@ std::optional<std::pair<int32_t, int32_t>> parseMemoryWord(std::string_view word
 }
 
 std::optional<int> parsePort(std::string_view word) {
-  if (word.size() != 4 || !equalsIgnoringCase(word.substr(0, 3), "com")) return std::nullopt;
-  if (word[3] < '1' || word[3] > '9') return std::nullopt;
-  return word[3] - '1';
+  if (word.size() < 4 || word.size() > 5 || !equalsIgnoringCase(word.substr(0, 3), "com")) {
+    return std::nullopt;
+  }
+  const std::string_view digits = word.substr(3);
+  if (digits.front() == '0') return std::nullopt;
+  int number = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  return number - 1;
 }
 
 std::string portName(int index) { return "COM" + std::to_string(index + 1); }

@@ -39,6 +39,17 @@ void CheckConfig(const ConfigResult& result, std::string_view text) {
       QUORVEL_FUZZ_CHECK(rule.number >= 0 && rule.number < kAxisCount);
     }
   }
+  for (const NotStored& rule : config.notStored) {
+    if (rule.axis) QUORVEL_FUZZ_CHECK(*rule.axis >= 0 && *rule.axis < kAxisCount);
+  }
+}
+
+// The session stores a new response delay on every axis; a not-stored line for that address
+// keeps the old one, so what survives a restart is then not the delay written.
+bool KeepsWhatIsStored(const SimConfig& config) {
+  return config.faults.empty() &&
+         std::none_of(config.notStored.begin(), config.notStored.end(),
+                      [](const NotStored& rule) { return rule.address == kResponseDelayAddress; });
 }
 
 }  // namespace
@@ -52,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // With refusals configured a store may be refused after the restart too; without, it must hold.
   testing::SimHarness h(text);
-  const fuzz::StoredOnPorts stored = fuzz::UseEveryPort(h, 1000);
-  if (result.config.faults.empty()) fuzz::CheckStoredSurviveARestart(h, stored);
+  const fuzz::StoredOnPorts stored = fuzz::UseEveryPort(h, result.config, 1000);
+  if (KeepsWhatIsStored(result.config)) fuzz::CheckStoredSurviveARestart(h, stored);
   return 0;
 }

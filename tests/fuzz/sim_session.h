@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "sim_config.h"
 #include "sim_fixture.h"
 
 namespace zvntsim::fuzz {
@@ -62,10 +63,23 @@ inline std::vector<std::pair<int, int32_t>> UseEveryAxis(testing::SimHarness& h,
 
 using StoredOnPorts = std::vector<std::pair<int, std::vector<std::pair<int, int32_t>>>>;
 
-// Every port in turn: search, use every axis that answers.
-inline StoredOnPorts UseEveryPort(testing::SimHarness& h, int32_t delay) {
-  StoredOnPorts stored;
+// Every port the config connects, and the first it does not: the other unconnected ones end
+// their set-up the same way, and searching all 99 would slow each run ninefold.
+inline std::vector<int> PortsWorthASearch(const SimConfig& config) {
+  std::vector<int> ports;
+  bool unconnectedTaken = false;
   for (int port = 0; port < kPortCount; ++port) {
+    const bool connects = config.ports[static_cast<size_t>(port)].connects;
+    if (connects || !unconnectedTaken) ports.push_back(port);
+    unconnectedTaken = unconnectedTaken || !connects;
+  }
+  return ports;
+}
+
+// Those ports in turn: search, use every axis that answers.
+inline StoredOnPorts UseEveryPort(testing::SimHarness& h, const SimConfig& config, int32_t delay) {
+  StoredOnPorts stored;
+  for (const int port : PortsWorthASearch(config)) {
     if (Search(h, port)) stored.emplace_back(port, UseEveryAxis(h, delay + port));
   }
   return stored;

@@ -8,11 +8,13 @@
 namespace zvntsim {
 namespace {
 
-// Every port described, so that stored lines for any of them find an axis.
+// Axes on COM1 to COM12, COM42 and COM99, so that stored lines for those find an axis; lines
+// for the other ports are left out.
 constexpr const char* kBus =
     "setup 2 passes\n"
     "axis COM1 0\naxis COM2 3\naxis COM2 A\naxis COM3 F 9=19\naxis COM4 1\naxis COM4 2\n"
-    "axis COM5 5\naxis COM6 6\naxis COM7 7\naxis COM8 8\naxis COM9 9\n";
+    "axis COM5 5\naxis COM6 6\naxis COM7 7\naxis COM8 8\naxis COM9 9\n"
+    "axis COM10 1\naxis COM11 B\naxis COM12 C\naxis COM42 1\naxis COM99 9\n";
 
 void CheckRoundTrip(const StateResult& parsed, std::string_view text) {
   QUORVEL_FUZZ_CHECK(parsed.notes.size() <= splitLines(text).size());
@@ -40,9 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   CheckRoundTrip(parseState(text), text);
 
+  static const SimConfig bus = parseConfig(kBus).config;
   testing::SimHarness h(kBus);
   h.disk.files[(testing::kFolder / kStateFileName).string()] = text;
   h.restart();
-  fuzz::CheckStoredSurviveARestart(h, fuzz::UseEveryPort(h, -100));
+  fuzz::CheckStoredSurviveARestart(h, fuzz::UseEveryPort(h, bus, -100));
   return 0;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "case_name.h"
@@ -28,7 +29,11 @@ TEST(DefaultConfig, DescribesTheBusATesterExpectsWithoutAFile) {
   EXPECT_EQ(axisNumbers(config.ports[1]), (std::vector<int>{3, 10}));
   EXPECT_TRUE(config.ports[2].connects);
   EXPECT_TRUE(config.ports[2].axes.empty());
-  for (size_t port = 3; port < 9; ++port) EXPECT_FALSE(config.ports[port].connects) << port;
+  for (size_t port = 3; port < config.ports.size(); ++port) {
+    EXPECT_FALSE(config.ports[port].connects) << port;
+    EXPECT_TRUE(config.ports[port].axes.empty()) << port;
+  }
+  EXPECT_TRUE(config.notStored.empty());
 }
 
 TEST(ParseConfig, EmptyFileKeepsTheDefault) {
@@ -114,6 +119,34 @@ TEST(ParseConfig, ADescribedPortReplacesItsDefaultOthersKeepTheirs) {
   EXPECT_EQ(config.setup.amount, 1500);
 }
 
+TEST(ParseConfig, ReadsPortsUpToCom99) {
+  const ConfigResult result =
+      parseConfig("port COM10 connected\naxis com99 4 9=19\nport Com42 unconnected\n");
+  EXPECT_TRUE(result.notes.empty()) << result.notes.front();
+  const SimConfig& config = result.config;
+  EXPECT_TRUE(config.ports[9].connects);
+  EXPECT_TRUE(config.ports[9].axes.empty());
+  EXPECT_TRUE(config.ports[98].connects);
+  ASSERT_EQ(axisNumbers(config.ports[98]), std::vector<int>{4});
+  EXPECT_EQ(config.ports[98].axes[0].memory, (Memory{{9, 19}, {12, 255}}));
+  EXPECT_FALSE(config.ports[41].connects);
+  EXPECT_EQ(axisNumbers(config.ports[0]), std::vector<int>{0});
+}
+
+TEST(ParseConfig, NotStoredLinesAddUp) {
+  const ConfigResult result =
+      parseConfig("not-stored 9\nNOT-STORED 0x10 AXIS a\nnot-stored -1 axis 3\nnot-stored 9\n");
+  EXPECT_TRUE(result.notes.empty()) << result.notes.front();
+  const auto& rules = result.config.notStored;
+  ASSERT_EQ(rules.size(), 4u);
+  EXPECT_EQ(rules[0].address, 9);
+  EXPECT_EQ(rules[0].axis, std::nullopt);
+  EXPECT_EQ(rules[1].address, 16);
+  EXPECT_EQ(rules[1].axis, 10);
+  EXPECT_EQ(rules[2].address, -1);
+  EXPECT_EQ(rules[2].axis, 3);
+}
+
 TEST(ParseConfig, KeywordsIgnoreCase) {
   const SimConfig config = parseConfig("SETUP 3 PASSES\nPort com4 Connected").config;
   EXPECT_EQ(config.setup.unit, SetupTime::Unit::Passes);
@@ -142,6 +175,10 @@ TEST_P(MalformedLine, IsIgnoredWithANoteNamingTheLine) {
   EXPECT_EQ(axisNumbers(config.ports[1]), (std::vector<int>{3, 10}));
   EXPECT_TRUE(config.faults.empty());
   EXPECT_TRUE(config.logFile.empty());
+  EXPECT_TRUE(config.notStored.empty());
+  for (size_t port = 2; port < config.ports.size(); ++port) {
+    EXPECT_TRUE(config.ports[port].axes.empty()) << port;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,8 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"LogIntoTheState", "log zvntsim.state", "not a log name"},
         MalformedCase{"LogIntoTheLibrary", "log ZVNTCOM.DLL", "not a log name"},
         MalformedCase{"LogPollsUnknown", "log-polls some", "log-polls all|changes"},
-        MalformedCase{"PortZero", "port COM0 connected", "not a port"},
-        MalformedCase{"PortTen", "axis COM10 1", "not a port"},
+        MalformedCase{"PortZero", "port COM0 connected", "not a port COM1-COM99"},
+        MalformedCase{"PortHundred", "axis COM100 1", "not a port COM1-COM99"},
+        MalformedCase{"PortLeadingZero", "axis COM012 1", "not a port COM1-COM99"},
+        MalformedCase{"PortNotDecimal", "port COM1A connected", "not a port COM1-COM99"},
+        MalformedCase{"PortWithoutNumber", "port COM connected", "not a port COM1-COM99"},
         MalformedCase{"PortBadState", "port COM1 online", "neither connected"},
         MalformedCase{"AxisTwoDigits", "axis COM1 10", "not an axis number"},
         MalformedCase{"AxisNotHex", "axis COM1 G", "not an axis number"},
@@ -190,8 +230,40 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"AxesEntryBeyond16Bits", "axes-entry 1 32768", "16-bit"},
         MalformedCase{"AxesEntryNumber", "axes-entry 10 0", "not an axis number"},
         MalformedCase{"AxesFillBeyondTable", "axes-fill 18", "0 to 17"},
-        MalformedCase{"AxesFillMissing", "axes-fill", "expected: axes-fill"}),
+        MalformedCase{"AxesFillMissing", "axes-fill", "expected: axes-fill"},
+        MalformedCase{"NotStoredMissing", "not-stored", "expected: not-stored"},
+        MalformedCase{"NotStoredTwoAddresses", "not-stored 9 12", "expected: not-stored"},
+        MalformedCase{"NotStoredAxisMissing", "not-stored 9 axis", "expected: not-stored"},
+        MalformedCase{"NotStoredOnAPort", "not-stored 9 port 1", "expected: not-stored"},
+        MalformedCase{"NotStoredAddressWord", "not-stored baud", "32-bit address"},
+        MalformedCase{"NotStoredAddressTooLarge", "not-stored 0x100000000", "32-bit address"},
+        MalformedCase{"NotStoredAxisTwoDigits", "not-stored 9 axis 10", "not an axis number"}),
     testing::CaseName{});
+
+struct PortCase {
+  const char* text;
+  std::optional<int> index;
+  friend void PrintTo(const PortCase& row, std::ostream* os) { *os << '"' << row.text << '"'; }
+};
+
+class PortText : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(PortText, NamesCom1ToCom99WithoutLeadingZeros) {
+  EXPECT_EQ(parsePort(GetParam().text), GetParam().index);
+  if (GetParam().index) {
+    EXPECT_TRUE(equalsIgnoringCase(portName(*GetParam().index), GetParam().text));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PortText,
+    ::testing::Values(PortCase{"COM1", 0}, PortCase{"com9", 8}, PortCase{"COM10", 9},
+                      PortCase{"Com42", 41}, PortCase{"COM99", 98}, PortCase{"COM0", std::nullopt},
+                      PortCase{"COM00", std::nullopt}, PortCase{"COM01", std::nullopt},
+                      PortCase{"COM012", std::nullopt}, PortCase{"COM100", std::nullopt},
+                      PortCase{"COM", std::nullopt}, PortCase{"COM-1", std::nullopt},
+                      PortCase{"COM1 ", std::nullopt}, PortCase{"COM9A", std::nullopt},
+                      PortCase{"LPT1", std::nullopt}, PortCase{"", std::nullopt}));
 
 TEST(ParseConfig, ADuplicateAxisKeepsTheFirst) {
   const ConfigResult result = parseConfig("axis COM1 1 9=5\naxis COM1 1 9=6\n");

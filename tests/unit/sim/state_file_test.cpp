@@ -13,12 +13,16 @@ namespace {
 
 TEST(StateText, RoundTripsEveryStoredAxis) {
   const std::vector<StoredAxis> axes{{0, 0, 5, {{9, 19}, {12, -7}}},
-                                     {8, 15, 15, {{9, 4}, {12, 255}, {100, INT32_MIN}}}};
+                                     {8, 15, 15, {{9, 4}, {12, 255}, {100, INT32_MIN}}},
+                                     {9, 1, 2, {{9, 20}}},
+                                     {98, 10, 10, {}}};
   const std::string text = formatState(axes);
   EXPECT_NE(text.find("axis COM1 0 number=5 9=19 12=-7\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("axis COM10 1 number=2 9=20\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("axis COM99 A number=A\n"), std::string::npos) << text;
   const StateResult parsed = parseState(text);
   EXPECT_TRUE(parsed.notes.empty());
-  ASSERT_EQ(parsed.axes.size(), 2u);
+  ASSERT_EQ(parsed.axes.size(), axes.size());
   for (size_t i = 0; i < axes.size(); ++i) {
     EXPECT_EQ(parsed.axes[i].port, axes[i].port);
     EXPECT_EQ(parsed.axes[i].identity, axes[i].identity);
@@ -33,10 +37,12 @@ TEST(StateText, DamagedLinesAreLeftOutWithANote) {
       "axis COM1 0 number=Z 9=19\n"
       "axis COM1 0 9=19\n"
       "axis COM2 3 number=3 9=\n"
-      "garbage\n");
+      "garbage\n"
+      "axis COM100 0 number=0\n"
+      "axis COM012 0 number=0\n");
   ASSERT_EQ(parsed.axes.size(), 1u);
   EXPECT_EQ(parsed.axes[0].number, 5);
-  ASSERT_EQ(parsed.notes.size(), 4u);
+  ASSERT_EQ(parsed.notes.size(), 6u);
   EXPECT_NE(parsed.notes[0].find("zvntsim.state line 2 ignored"), std::string::npos);
 }
 
@@ -63,6 +69,18 @@ TEST(StateFile, StoredValuesSurviveARestartUnstoredOnesDoNot) {
   ASSERT_EQ(h.search("COM1"), 4);
   EXPECT_EQ(read(*h.sim, 0, 9), 18);
   EXPECT_EQ(read(*h.sim, 0, 12), 255);
+}
+
+TEST(StateFile, AnAxisOnAHighPortStoresAndComesBack) {
+  SimHarness h(std::string(kQuickConfig) + "axis COM57 2\n");
+  ASSERT_EQ(h.search("COM57"), 4);
+  ASSERT_EQ(write(*h.sim, 2, 12, 44), 1);
+  ASSERT_EQ(v5(*h.sim, 2), 1);
+  EXPECT_NE(h.stateFile().value_or("").find("axis COM57 2 number=2 9=4 12=44\n"), std::string::npos)
+      << h.stateFile().value_or("<none>");
+  h.restart();
+  ASSERT_EQ(h.search("COM57"), 4);
+  EXPECT_EQ(read(*h.sim, 2, 12), 44);
 }
 
 TEST(StateFile, AStoredAxisTheConfigNoLongerHasIsLeftOutWithANote) {

@@ -129,6 +129,31 @@ TEST_F(StandInDll, StoredValuesSurviveUnloadingTheLibrary) {
   EXPECT_EQ(read(api, 0, kAddressBaudCode), 4);
 }
 
+// What a USB adapter's port and an axis that does not keep its baud rate look like to the program.
+TEST_F(StandInDll, AnAxisOnAHighPortTakesAWriteItDoesNotStore) {
+  configure("setup 2 passes\nlog zvntsim.log\naxis COM42 6\nnot-stored 9\n");
+  const ZvntApi& api = load();
+  int16_t axes[17] = {};
+  ASSERT_EQ(search(api, "COM42", axes), kZvntStateConnected);
+  EXPECT_EQ(axes[6], 0);
+  int32_t code = 19;
+  ASSERT_EQ(api.write_svmem(6, kAddressBaudCode, &code), 1);
+  int32_t delay = 30;
+  ASSERT_EQ(api.write_svmem(6, kAddressResponseDelay, &delay), 1);
+  EXPECT_EQ(read(api, 6, kAddressBaudCode), 19);
+  EXPECT_EQ(store(api, 6), 1);
+  EXPECT_EQ(api.load_param(6), 1);
+  EXPECT_EQ(read(api, 6, kAddressBaudCode), 4);
+  EXPECT_EQ(read(api, 6, kAddressResponseDelay), 30);
+  api.close_zvnt_brk();
+  EXPECT_EQ(search(api, "COM4", axes), kZvntStateNoConnection);
+  unload();
+
+  const auto lines = test::Lines(test::ReadBytes(file(L"zvntsim.log")));
+  const char* expected = "_memcmd_form3@24 \"V5\" 6 0 0 -> 1 not-stored=9";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+}
+
 TEST_F(StandInDll, WithoutAConfigFileTheBuiltInBusAnswers) {
   const ZvntApi& api = load();
   int16_t axes[17] = {};

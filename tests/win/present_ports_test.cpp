@@ -43,7 +43,7 @@ TEST_F(PresentPorts, TheSetUpWindowOffersCom12AfterTheNineAndSearchesIt) {
     return line.rfind("_init_zvnt_config@24 ", 0) == 0;
   });
   ASSERT_NE(init, lines.end());
-  EXPECT_EQ(init->substr(0, 30), "_init_zvnt_config@24 \"COM12\" ");
+  EXPECT_EQ(init->rfind("_init_zvnt_config@24 \"COM12\" ", 0), 0u) << *init;
   test::Click(test::Control(axisWindow, kCmdExit));
   EXPECT_EQ(run->WaitForExit(), 0u);
 }

@@ -7,11 +7,13 @@
 // CreateProcess until its process has ended. quorvelc runs `show --port COM1 --axis 0`: the
 // library loaded, the search, the query and read-back of one axis, the close, its line printed.
 // The floor, load_library_floor.exe, loads the same library by its full path, binds one export
-// and ends. One start of each first, not counted.
+// and ends. One start of each first, not counted. Prints the median, the quickest and the slowest
+// start of each, and the ratio of medians and of the quickest.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,10 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
+double Best(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -128,7 +134,9 @@ int wmain(int argc, wchar_t** argv) {
   };
   unsigned started = 0;
   for (int run = -1; run < runs; ++run) {
-    for (Program& program : programs) {
+    // Each goes first every other time: a start right after another may pay for its end.
+    for (size_t i = 0; i < std::size(programs); ++i) {
+      Program& program = programs[(i + static_cast<size_t>(run + 1)) % std::size(programs)];
       const double ms = TimedRun(folder, program, ++started);
       if (ms < 0) {
         return 1;
@@ -144,10 +152,11 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("                                               median      min      max\n");
   for (const Program& program : programs) {
     std::printf("  %-42s %8.1f %8.1f %8.1f ms\n", program.label, Median(program.ms),
-                *std::min_element(program.ms.begin(), program.ms.end()),
-                *std::max_element(program.ms.begin(), program.ms.end()));
+                Best(program.ms), *std::max_element(program.ms.begin(), program.ms.end()));
   }
-  std::printf("  quorvelc / floor                           %8.2f\n",
-              Median(programs[0].ms) / Median(programs[1].ms));
+  // The quickest runs too: on a busy machine they show the programs' cost without the waits.
+  std::printf("  quorvelc / floor                           %8.2f %8.2f\n",
+              Median(programs[0].ms) / Median(programs[1].ms),
+              Best(programs[0].ms) / Best(programs[1].ms));
   return 0;
 }

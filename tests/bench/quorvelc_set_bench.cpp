@@ -15,10 +15,10 @@
 // fixed part (search, query, close, output) is charged to the changes as well.
 // With --log each change's line is also written and flushed to the disk, as the program does;
 // that variant is shown on its own.
-// The floor: the same calls with the same arguments made straight to the stand-in, no logic,
-// checked once to be the very sequence the command makes. (command - floor) / 3 from the
-// medians is printed beside, as a cross-check of the in-run subtraction.
-// The timing costs two clock readings per call; their cost is printed, not subtracted.
+// The floor: the same calls with the same arguments made straight to the stand-in, no logic;
+// checked once to call the same exports in the same order as the command. (command - floor) / 3
+// from the medians is printed beside, as a cross-check of the in-run subtraction. The timing costs
+// two clock readings per call; their cost is printed, not subtracted.
 #include <windows.h>
 
 #include <algorithm>
@@ -248,7 +248,7 @@ int wmain(int argc, wchar_t** argv) {
   size_t next = 0;
   const auto nextTarget = [&next]() -> const Target& { return kTargets[next++ % kTargets.size()]; };
 
-  // The floor must make the very calls the command makes.
+  // The floor must call what the command calls.
   std::vector<std::string> commandCalls;
   std::vector<std::string> rawCalls;
   Timing timing;

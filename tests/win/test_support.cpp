@@ -35,11 +35,20 @@ TempFolder::TempFolder() {
 TempFolder::~TempFolder() {
   std::wstring from = path_;
   from.push_back(L'\0');  // the list ends with two NULs
-  SHFILEOPSTRUCTW operation{};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = from.c_str();
-  operation.fFlags = FOF_NO_UI;
-  SHFileOperationW(&operation);
+  // A console program's output files stay open for a moment after it has ended (under Wine its
+  // console host inherits them and ends a little later), and a file that is open is not deleted.
+  const ULONGLONG end = GetTickCount64() + 5000;
+  for (;;) {
+    SHFILEOPSTRUCTW operation{};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_NO_UI;
+    SHFileOperationW(&operation);
+    if (!FileExists(path_) || GetTickCount64() >= end) {
+      return;
+    }
+    Sleep(20);
+  }
 }
 
 void TempFolder::CopyFromBuild(const std::wstring& name, const std::wstring& as) const {

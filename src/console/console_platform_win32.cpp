@@ -1,0 +1,115 @@
+#include "console/console_platform_win32.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/serial_ports_win32.h"
+
+namespace quorvel {
+namespace {
+
+bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  LARGE_INTEGER size{};
+  // A settings file is a few hundred bytes; anything large is not one.
+  bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= 65536;
+  if (ok) {
+    bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    ok = bytes.empty() ||
+         (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+          read == bytes.size());
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+// Written beside the file, then put in its place: an interrupted write never leaves half a file.
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
+  const std::wstring temporary = path + L".partial";
+  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  DWORD written = 0;
+  const bool ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size() && FlushFileBuffers(file);
+  CloseHandle(file);
+  if (!ok || !MoveFileExW(temporary.c_str(), path.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The change log: opened once for appending, each line written and flushed at once.
+class ChangeLog {
+ public:
+  ChangeLog() = default;
+  ~ChangeLog() {
+    if (file_ != INVALID_HANDLE_VALUE) {
+      CloseHandle(file_);
+    }
+  }
+  ChangeLog(const ChangeLog&) = delete;
+  ChangeLog& operator=(const ChangeLog&) = delete;
+
+  bool Open(const std::wstring& path) {
+    file_ = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file_ != INVALID_HANDLE_VALUE;
+  }
+  bool Append(const std::string& line) {
+    const std::string text = line + "\r\n";
+    DWORD written = 0;
+    return file_ != INVALID_HANDLE_VALUE &&
+           WriteFile(file_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+           written == text.size() && FlushFileBuffers(file_);
+  }
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+};
+
+std::string UtcNow() {
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  char text[32];
+  wsprintfA(text, "%04u-%02u-%02uT%02u:%02u:%02uZ", now.wYear, now.wMonth, now.wDay, now.wHour,
+            now.wMinute, now.wSecond);
+  return text;
+}
+
+}  // namespace
+
+void ConsolePump::WaitForInput(uint32_t timeoutMs) { Sleep(timeoutMs); }
+
+uint64_t ConsolePump::NowMs() { return GetTickCount64(); }
+
+class SystemConsolePlatform::Parts {
+ public:
+  SystemSerialPorts ports;
+  ChangeLog log;
+};
+
+SystemConsolePlatform::SystemConsolePlatform() : parts_(std::make_unique<Parts>()) {
+  Parts& parts = *parts_;
+  platform_.ports = &parts.ports;
+  platform_.readFile = ReadWholeFile;
+  platform_.writeFile = WriteWholeFile;
+  platform_.openLog = [&parts](const std::wstring& path) { return parts.log.Open(path); };
+  platform_.appendLog = [&parts](const std::string& line) { return parts.log.Append(line); };
+  platform_.utcNow = UtcNow;
+}
+
+SystemConsolePlatform::~SystemConsolePlatform() = default;
+
+}  // namespace quorvel

@@ -1,0 +1,162 @@
+// quorvelc's whole run, from process start to exit, against a console program that only loads
+// the library:
+//   quorvelc_start_bench.exe [runs]
+// Both stand beside the stand-in library (one axis on COM1, no set-up time) in a folder of their
+// own and are started in turn the same way: CreateProcess with no console, output into files
+// (Wine's helper processes would hold a pipe open past the program's end), each timed from
+// CreateProcess until its process has ended. quorvelc runs `show --port COM1 --axis 0`: the
+// library loaded, the search, the query and read-back of one axis, the close, its line printed.
+// The floor, load_library_floor.exe, loads the same library by its full path, binds one export
+// and ends. One start of each first, not counted. Prints the median, the quickest and the slowest
+// start of each, and the ratio of medians and of the quickest.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using namespace quorvel;
+
+double NowMs() {
+  LARGE_INTEGER counter, frequency;
+  QueryPerformanceCounter(&counter);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+  ~Handle() {
+    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle_);
+    }
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE Get() const { return handle_; }
+  bool Valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+struct Program {
+  const char* label;
+  const wchar_t* file;
+  const wchar_t* arguments;
+  // What its standard output starts with when it did its work.
+  const char* outputStart;
+  std::vector<double> ms;
+};
+
+// The time from start to exit; a negative value, with the reason printed, when the program could
+// not be started, did not end, or ended otherwise than with its work done.
+double TimedRun(const test::TempFolder& folder, const Program& program, unsigned run) {
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  const std::wstring outPath = folder.File(L"stdout-" + std::to_wstring(run) + L".txt");
+  const std::wstring errPath = folder.File(L"stderr-" + std::to_wstring(run) + L".txt");
+  Handle out(CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle err(CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!out.Valid() || !err.Valid()) {
+    std::fputs("quorvelc start bench: cannot create the output files\n", stderr);
+    return -1;
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out.Get();
+  startup.hStdError = err.Get();
+  std::wstring commandLine = L"\"" + folder.File(program.file) + L"\" " + program.arguments;
+  PROCESS_INFORMATION info{};
+  const double start = NowMs();
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                      nullptr, folder.Path().c_str(), &startup, &info)) {
+    std::fprintf(stderr, "quorvelc start bench: cannot start %ls\n", program.file);
+    return -1;
+  }
+  const Handle process(info.hProcess);
+  const Handle thread(info.hThread);
+  const bool ended =
+      WaitForSingleObject(process.Get(), test::ScaledTimeout(60000)) == WAIT_OBJECT_0;
+  const double ms = NowMs() - start;
+  if (!ended) {
+    TerminateProcess(process.Get(), 99);
+    WaitForSingleObject(process.Get(), 10000);
+    std::fprintf(stderr, "quorvelc start bench: %ls did not end\n", program.file);
+    return -1;
+  }
+  DWORD exitCode = STILL_ACTIVE;
+  GetExitCodeProcess(process.Get(), &exitCode);
+  const std::string output = test::ReadBytes(outPath);
+  if (exitCode != 0 || output.rfind(program.outputStart, 0) != 0) {
+    std::fprintf(stderr, "quorvelc start bench: %ls ended with %lu:\n%s%s", program.file, exitCode,
+                 output.c_str(), test::ReadBytes(errPath).c_str());
+    return -1;
+  }
+  return ms;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double Best(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const int runs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 15;
+  test::TempFolder folder;
+  folder.CopyFromBuild(L"quorvelc.exe");
+  folder.CopyFromBuild(L"load_library_floor.exe");
+  folder.CopyFromBuild(L"ZVNTCOM.DLL");
+  test::WriteBytes(folder.File(L"zvntsim.cfg"), "setup 0 passes\naxis COM1 0 9=4 12=255\n");
+
+  Program programs[] = {
+      {"quorvelc show --port COM1 --axis 0",
+       L"quorvelc.exe",
+       L"show --port COM1 --axis 0",
+       "axis 0 on COM1: baud rate 9600 bps",
+       {}},
+      {"floor: load the library, bind one export", L"load_library_floor.exe", L"", "", {}},
+  };
+  unsigned started = 0;
+  for (int run = -1; run < runs; ++run) {
+    // Each goes first every other time: a start right after another may pay for its end.
+    for (size_t i = 0; i < std::size(programs); ++i) {
+      Program& program = programs[(i + static_cast<size_t>(run + 1)) % std::size(programs)];
+      const double ms = TimedRun(folder, program, ++started);
+      if (ms < 0) {
+        return 1;
+      }
+      if (run >= 0) {
+        program.ms.push_back(ms);
+      }
+    }
+  }
+
+  std::printf("process start to exit under Wine, %d runs each, one axis on COM1, no set-up time\n",
+              runs);
+  std::printf("                                               median      min      max\n");
+  for (const Program& program : programs) {
+    std::printf("  %-42s %8.1f %8.1f %8.1f ms\n", program.label, Median(program.ms),
+                Best(program.ms), *std::max_element(program.ms.begin(), program.ms.end()));
+  }
+  // The quickest runs too: on a busy machine they show the programs' cost without the waits.
+  std::printf("  quorvelc / floor                           %8.2f %8.2f\n",
+              Median(programs[0].ms) / Median(programs[1].ms),
+              Best(programs[0].ms) / Best(programs[1].ms));
+  return 0;
+}

@@ -2,6 +2,7 @@
 // cannot read is answered with one notice and no call to the bus; a readable one is sent as read.
 // Input: UTF-16 units; the texts of ComboCAxis, ComboNAxis, TextRtim and ComboBaud, separated by
 // NUL (which no control's text can hold).
+#include <map>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -12,6 +13,8 @@ namespace quorvel {
 namespace {
 
 std::vector<std::string> calls;
+// What the axis holds, by address: it keeps whatever is written, so no change reads as not kept.
+std::map<int32_t, int32_t> memory;
 
 int32_t ZVNT_CALL Reopen() { return 1; }
 int32_t ZVNT_CALL Init(const char*, int32_t, int32_t, int32_t, int32_t, int32_t*) { return 1; }
@@ -28,12 +31,13 @@ int32_t ZVNT_CALL Form3(const char* command, int32_t axis, int32_t, int32_t, int
 }
 int32_t ZVNT_CALL Read(int32_t axis, int32_t address, int32_t* value) {
   calls.push_back("read " + std::to_string(axis) + " " + std::to_string(address));
-  *value = address == kAddressBaudCode ? 19 : 20;
+  *value = memory[address];
   return 1;
 }
 int32_t ZVNT_CALL Write(int32_t axis, int32_t address, int32_t* value) {
   calls.push_back("write " + std::to_string(axis) + " " + std::to_string(address) + " " +
                   std::to_string(*value));
+  memory[address] = *value;
   return 1;
 }
 int32_t ZVNT_CALL Load(int32_t axis) {
@@ -77,6 +81,7 @@ class NoHost final : public WindowHost {
 
 struct Rig {
   Rig() {
+    memory = {{kAddressBaudCode, 19}, {kAddressResponseDelay, 20}};
     shared.AxisCount = 1;
     PrepareMain(shared, {[](std::wstring_view, std::wstring_view) { return std::wstring(); }, L"",
                          [](int id) { return L"<" + std::to_wstring(id) + L">%1"; }});

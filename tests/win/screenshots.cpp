@@ -97,7 +97,8 @@ bool Shoot(const std::wstring& outDir, const std::wstring& option, const std::ws
   test::TempFolder folder;
   folder.CopyFromBuild(L"quorvel.exe");
   folder.CopyFromBuild(L"ZVNTCOM.DLL");
-  test::WriteBytes(folder.File(L"zvntsim.cfg"), "setup 2500 ms\n");
+  // The axis takes a new response delay but does not keep it: the notice that says so.
+  test::WriteBytes(folder.File(L"zvntsim.cfg"), "setup 2500 ms\nnot-stored 12\n");
   test::ProgramRun run(folder.File(L"quorvel.exe"), option, folder.Path());
   HWND comSet = run.WaitForWindow(kComSetClass);
   if (comSet == nullptr) {
@@ -114,6 +115,16 @@ bool Shoot(const std::wstring& outDir, const std::wstring& option, const std::ws
   }
   Sleep(700);
   SaveWindowImage(axisWindow, outDir + L"\\axis-" + name + L".bmp");
+  test::SetText(test::Control(axisWindow, kTextRtim), L"30");
+  test::Click(test::Control(axisWindow, kSetRtim));
+  HWND notice = run.WaitForMessageBox();
+  if (notice == nullptr) {
+    return false;
+  }
+  Sleep(500);
+  SaveWindowImage(notice, outDir + L"\\not-kept-" + name + L".bmp");
+  test::PressOK(notice);
+  run.WaitUntilHidden(notice);
   test::Click(test::Control(axisWindow, kCmdExit));
   return run.WaitForExit() == 0;
 }

@@ -65,14 +65,7 @@ ChangeResult AxisSteps::WriteStoreReadBack(int32_t axis, int32_t address, int32_
   if (api_.write_svmem(axis, address, &value) != kZvntOk) {
     return {ChangeStep::WriteRefused, {}};
   }
-  if (!Store(axis)) {
-    return {ChangeStep::StoreRefused, {}};
-  }
-  ChangeResult result{ChangeStep::Done, Read(axis, true)};
-  if (!result.readBack.complete()) {
-    result.step = ChangeStep::ReadBackFailed;
-  }
-  return result;
+  return StoreAndReadBack(axis);
 }
 
 void AxisSteps::Renumber(int32_t axis, char newDigit, int32_t newAxis) const {
@@ -89,10 +82,14 @@ ChangeResult AxisSteps::StoreRenumbered(int32_t newAxis) const {
   // The first "V5" may reach the axis while it is still taking its new number, so only the
   // second one tells whether the number was stored.
   Store(newAxis);
-  if (!Store(newAxis)) {
+  return StoreAndReadBack(newAxis);
+}
+
+ChangeResult AxisSteps::StoreAndReadBack(int32_t axis) const {
+  if (!Store(axis)) {
     return {ChangeStep::StoreRefused, {}};
   }
-  ChangeResult result{ChangeStep::Done, Read(newAxis, true)};
+  ChangeResult result{ChangeStep::Done, Read(axis, true)};
   if (!result.readBack.complete()) {
     result.step = ChangeStep::ReadBackFailed;
   }

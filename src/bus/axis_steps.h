@@ -51,6 +51,9 @@ class AxisSteps {
   ChangeResult StoreRenumbered(int32_t newAxis) const;
 
  private:
+  // "V5", then the reload and read-back.
+  ChangeResult StoreAndReadBack(int32_t axis) const;
+
   const ZvntApi& api_;
 };
 

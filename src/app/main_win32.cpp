@@ -66,7 +66,7 @@ int Main() {
     return 2;
   }
   ZvntCallGuard guard(library.Api());
-  const LastChanceHandler lastChance(shared, guard);
+  const LastChanceHandler lastChance(guard, WindowEnding(shared, guard));
   guard.SetAfterCall(RepaintPendingWindows);
   App app(shared, guard.Api());
   return app.Run();

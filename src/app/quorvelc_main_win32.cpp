@@ -1,65 +1,111 @@
 // quorvelc.exe: the console companion. The same bus library from the same places, the same
-// search and bus steps as the window; its commands and output are in console/commissioning.
+// search and bus steps as the window; its commands and output are in console/commissioning,
+// and how it ends, whatever happens, in console/console_ending_win32.
 #include <windows.h>
 
+#include <cwchar>
+#include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bus/zvnt_call_guard.h"
 #include "bus/zvnt_library.h"
 #include "console/commissioning.h"
+#include "console/console_ending_win32.h"
 #include "console/console_platform_win32.h"
 #include "platform/late_bound_win32.h"
+#include "platform/win32_text.h"
+#include "startup/last_chance_win32.h"
 #include "startup/main_module.h"
 #include "startup/start_failure.h"
-#include "platform/win32_text.h"
 
 namespace quorvel {
 namespace {
 
-// Wide text on a real console; UTF-8 bytes into a pipe or a file.
-void Write(DWORD which, const std::string& utf8) {
-  if (utf8.empty()) {
-    return;
-  }
-  HANDLE handle = GetStdHandle(which);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-    return;
-  }
-  DWORD mode = 0;
-  DWORD written = 0;
-  if (GetConsoleMode(handle, &mode)) {
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                        length);
-    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-  } else {
-    WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
-  }
+std::string Hex(uint32_t code) {
+  char text[16];
+  wsprintfA(text, "0x%08lX", static_cast<unsigned long>(code));
+  return text;
 }
 
-void Print(const ConsoleResult& result) {
-  Write(STD_OUTPUT_HANDLE, result.out);
-  Write(STD_ERROR_HANDLE, result.err);
+// A crash inside the library: closed where that is safe, then the changes made so far.
+LastChanceEnding ConsoleLastChance(ConsoleEnding& ending, const ZvntCallGuard* guard) {
+  LastChanceEnding last;
+  last.secondFaultCode = exit_code::kLibraryCrashed;
+  last.libraryFault = [&ending, guard](const ZvntFault& fault) -> unsigned {
+    if (guard != nullptr) {
+      CloseWhatCanBeClosed(*guard);
+    }
+    const std::string name = fault.exportName != nullptr ? fault.exportName : "?";
+    ending.EndFromOutside(exit_code::kLibraryCrashed,
+                          "the bus library failed inside " + name + " (exception " +
+                              Hex(fault.code) + "); the connection was " +
+                              (guard != nullptr && guard->CloseIsSafe() ? "closed" : "left open"),
+                          "library failed");
+  };
+  // A fault of the program's own leaves the library sound: it is closed as usual.
+  last.ownFault = [&ending, guard](uint32_t code) -> unsigned {
+    if (guard != nullptr) {
+      CloseWhatCanBeClosed(*guard);
+    }
+    ending.EndFromOutside(exit_code::kInternal,
+                          "internal error: exception " + Hex(code) + " in quorvelc",
+                          "internal error");
+  };
+  return last;
 }
 
-int Main(int argc, wchar_t** argv) {
+// An ending from outside with no command to ask (before it exists, or after it is gone).
+class EndNowFallback {
+ public:
+  EndNowFallback(ConsoleEnding& ending, const ConsoleParse& parse, const std::string& host)
+      : ending_(ending) {
+    Set(parse.json, parse.command, host);
+  }
+  ~EndNowFallback() { Set(json_, command_, host_); }
+  EndNowFallback(const EndNowFallback&) = delete;
+  EndNowFallback& operator=(const EndNowFallback&) = delete;
+
+ private:
+  void Set(bool json, const std::string& command, const std::string& host) {
+    json_ = json;
+    command_ = command;
+    host_ = host;
+    ending_.SetEndNow([json, command, host](int code, const std::string& message,
+                                            const std::string&) {
+      return ConsoleFailure(json, code, message, command, host);
+    });
+  }
+
+  ConsoleEnding& ending_;
+  bool json_ = false;
+  std::string command_;
+  std::string host_;
+};
+
+int Main(ConsoleEnding& ending, int argc, wchar_t** argv) {
   RestrictLibrarySearch();
+  SystemConsolePlatform platform;
+  platform.Platform().stopRequested = [&ending] { return ending.StopRequested(); };
+  const std::string host = platform.Platform().host;
+
   const std::vector<std::wstring> words(argv + 1, argv + argc);
-  bool json = false;
-  for (const std::wstring& word : words) {
-    json = json || word == L"--json";
-  }
   const ConsoleParse parse = ParseConsoleArgs(words);
+  // Outlives everything below: an ending after them still prints the command's kind of answer.
+  const EndNowFallback fallback(ending, parse, host);
+  // The library outlives the guard, and the guard the handler that reports through it.
+  ZvntLibrary library;
+  std::optional<ZvntCallGuard> guard;
+  std::optional<LastChanceHandler> lastChance;
+  lastChance.emplace(ConsoleLastChance(ending, nullptr));
   if (!parse.args) {
-    Print(ConsoleFailure(json, exit_code::kUsage,
-                         parse.error + "; quorvelc --help lists the commands"));
-    return exit_code::kUsage;
+    return ending.Emit(ConsoleFailure(parse.json, exit_code::kUsage,
+                                      parse.error + "; quorvelc --help lists the commands",
+                                      parse.command, host));
   }
   const ConsoleArgs& args = *parse.args;
 
-  ZvntLibrary library;
   const bool needsBus = args.verb != ConsoleVerb::Help && args.verb != ConsoleVerb::Ports;
   if (needsBus) {
     const ZvntLoadResult load = library.Load(ZvntLibraryFolders());
@@ -69,26 +115,42 @@ int Main(int argc, wchar_t** argv) {
       LoadExtraTexts(shared.Extra, UiTextBase(kLangEnglish), LoadResourceText);
       const MessageBoxSpec box =
           LibraryFailureBox(shared, load, ProgramArchitecture(), SystemErrorText(load.error));
-      Print(ConsoleFailure(json, exit_code::kLibrary, ToUtf8(box.text)));
-      return exit_code::kLibrary;
+      return ending.Emit(ConsoleFailure(args.json, exit_code::kLibrary, ToUtf8(box.text),
+                                        parse.command, host));
     }
+    guard.emplace(library.Api());
+    lastChance.reset();
+    lastChance.emplace(*guard, ConsoleLastChance(ending, &*guard));
   }
 
   ConsolePump pump;
-  SystemConsolePlatform platform;
-  const ConsoleResult result =
-      RunConsoleCommand(args, needsBus ? &library.Api() : nullptr, pump, platform.Platform());
-  Print(result);
-  return result.exitCode;
+  ConsoleCommand command(args, guard ? &guard->Api() : nullptr, pump, platform.Platform());
+  ending.SetEndNow([&command](int code, const std::string& message, const std::string& outcome) {
+    return command.EndNow(code, message, outcome);
+  });
+  try {
+    return ending.Emit(command.Execute());
+  } catch (const std::exception& e) {
+    if (guard) {
+      CloseWhatCanBeClosed(*guard);
+    }
+    return ending.Emit(
+        command.EndNow(exit_code::kInternal, std::string("internal error: ") + e.what(),
+                       "internal error"));
+  }
 }
 
 }  // namespace
 }  // namespace quorvel
 
 int wmain(int argc, wchar_t** argv) {
+  quorvel::ConsoleEnding ending;
   try {
-    return quorvel::Main(argc, argv);
+    return quorvel::Main(ending, argc, argv);
+  } catch (const std::exception& e) {
+    ending.EndFromOutside(quorvel::exit_code::kInternal,
+                          std::string("internal error: ") + e.what(), "internal error");
   } catch (...) {
-    return 70;
+    ending.EndFromOutside(quorvel::exit_code::kInternal, "internal error", "internal error");
   }
 }

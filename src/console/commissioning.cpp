@@ -5,6 +5,7 @@
 
 #include "bus/axis_steps.h"
 #include "console/json_text.h"
+#include "version.h"
 #include "windows/axis_text.h"
 
 namespace quorvel {
@@ -27,7 +28,43 @@ class NoProgress : public ProgressIndicator {
   double value_ = 0;
 };
 
+// The search's waits, ended early when the operator asks the command to stop.
+class StoppablePump : public EventPump {
+ public:
+  StoppablePump(EventPump& inner, const std::function<bool()>& stopRequested)
+      : inner_(inner), stopRequested_(stopRequested) {}
+  void Watch(KelWrapper* bus) { bus_ = bus; }
+  void DispatchPending() override {
+    inner_.DispatchPending();
+    if (bus_ != nullptr && stopRequested_ && stopRequested_()) {
+      bus_->AbortSearch();
+    }
+  }
+  void WaitForInput(uint32_t timeoutMs) override { inner_.WaitForInput(timeoutMs); }
+  uint64_t NowMs() override { return inner_.NowMs(); }
+
+ private:
+  EventPump& inner_;
+  const std::function<bool()>& stopRequested_;
+  KelWrapper* bus_ = nullptr;
+};
+
 std::string AxisText(int32_t axis) { return ToUtf8(AxisNumberText(axis)); }
+
+// The fields every object starts with, a log line's included.
+JsonObject Header(const std::string& command, const std::string& host, const std::string& tag) {
+  JsonObject object;
+  if (command.empty()) {
+    object.AddNull("command");
+  } else {
+    object.Add("command", command);
+  }
+  object.Add("host", host).Add("version", QUORVEL_VERSION_TEXT);
+  if (!tag.empty()) {
+    object.Add("tag", tag);
+  }
+  return object;
+}
 
 std::string BaudText(int32_t code) {
   const auto rate = BaudRateForCode(code);
@@ -35,19 +72,39 @@ std::string BaudText(int32_t code) {
          std::to_string(code) + ")";
 }
 
+}  // namespace
+
 // One command's run: what it prints, its JSON object and its exit code.
-class Run {
+class ConsoleCommand::Run {
  public:
   Run(const ConsoleArgs& args, const ZvntApi* api, EventPump& pump, ConsolePlatform& platform)
-      : args_(args), api_(api), pump_(pump), platform_(platform) {
-    json_.Add("command", VerbName());
+      : args_(args),
+        api_(api),
+        pump_(pump, platform.stopRequested),
+        platform_(platform),
+        json_(Header(VerbName(), platform.host, args.tag)) {}
+
+  ConsoleResult EndNow(int exitCode, const std::string& message, const std::string& outcome) {
+    if (finishing_) {
+      return ConsoleFailure(args_.json, exitCode, message, VerbName(), platform_.host);
+    }
+    if (pending_) {
+      const Change c = *pending_;
+      Record(c, "null", outcome);
+    }
+    Fail(exitCode, message);
+    return Finish();
   }
 
   ConsoleResult Execute() {
     switch (args_.verb) {
       case ConsoleVerb::Help:
-        result_.out = ConsoleHelp();
-        return result_;
+        if (!args_.json) {
+          result_.out = ConsoleHelp();
+          return result_;
+        }
+        json_.Add("text", ConsoleHelp());
+        break;
       case ConsoleVerb::Ports:
         Ports();
         break;
@@ -92,7 +149,16 @@ class Run {
     return false;
   }
 
+  bool StopRequested() const { return platform_.stopRequested && platform_.stopRequested(); }
+
+  // Checked before each step that sends something: what was done stays done and is reported.
+  bool GoOn(const char* before) {
+    return !StopRequested() ||
+           Fail(exit_code::kInterrupted, std::string("interrupted before ") + before);
+  }
+
   ConsoleResult Finish() {
+    finishing_ = true;
     json_.Add("exitCode", int32_t{exitCode_});
     json_.Add("ok", exitCode_ == exit_code::kDone);
     if (fault_.empty()) {
@@ -105,7 +171,7 @@ class Run {
     } else {
       json_.Add("error", error_);
     }
-    if (!changes_.empty()) {
+    if (args_.verb == ConsoleVerb::Set || args_.verb == ConsoleVerb::Restore) {
       std::string list = "[";
       for (const std::string& change : changes_) {
         list += (list.size() > 1 ? "," : "") + change;
@@ -139,6 +205,10 @@ class Run {
   }
 
   void OnBus() {
+    if (api_ == nullptr) {
+      Fail(exit_code::kLibrary, "the bus library is not loaded");
+      return;
+    }
     json_.Add("port", args_.port);
     if (args_.axis) {
       json_.Add("axis", AxisText(*args_.axis));
@@ -154,12 +224,20 @@ class Run {
       return;
     }
 
+    if (!GoOn("the search")) {
+      return;
+    }
     KelWrapper bus(*api_, pump_, SearchLimits{10, uint64_t{args_.timeoutSeconds} * 1000});
+    pump_.Watch(&bus);
     NoProgress progress;
     AxisSteps steps(*api_);
     std::vector<int32_t> axes;
     if (bus.SearchBus(args_.port, progress)) {
       axes = steps.AnsweringAxes();
+    } else if (bus.LastOutcome() == SearchOutcome::Aborted) {
+      bus.CloseBus();
+      Fail(exit_code::kInterrupted, "interrupted during the search on " + args_.port);
+      return;
     } else if (bus.LastOutcome() == SearchOutcome::TimedOut ||
                api_->get_zvnt_state() != kZvntStateConnected) {
       bus.CloseBus();
@@ -168,6 +246,11 @@ class Run {
                                                " was still setting up after " +
                                                std::to_string(args_.timeoutSeconds) + " s"
                                          : "no connection on " + args_.port);
+      return;
+    }
+    pump_.Watch(nullptr);
+    if (!GoOn("the first command to an axis")) {
+      bus.CloseBus();
       return;
     }
     // Connected with no axis answering goes on with an empty list: the command then says
@@ -204,6 +287,11 @@ class Run {
         break;
     }
     bus.CloseBus();
+    // Asked to stop after the last step had begun: all was done, but the operator gave up on
+    // it, and a script must not carry on as if nothing had happened.
+    if (exitCode_ == exit_code::kDone && StopRequested()) {
+      Fail(exit_code::kInterrupted, "interrupted after the last step had begun; it was finished");
+    }
   }
 
   void Scan(const std::vector<int32_t>& axes) {
@@ -276,7 +364,8 @@ class Run {
       return;
     }
     if (!platform_.writeFile(args_.file, BackupText(backup, args_.port, platform_.utcNow()))) {
-      Fail(exit_code::kUsage, "the backup file " + ToUtf8(args_.file) + " cannot be written");
+      Fail(exit_code::kFileNotWritten,
+           "the backup file " + ToUtf8(args_.file) + " could not be written");
       return;
     }
     json_.Add("file", ToUtf8(args_.file));
@@ -291,22 +380,32 @@ class Run {
     std::string newValue;  // as JSON
   };
 
-  void Record(const Change& c, const std::string& readBack, const std::string& outcome) {
+  // The change about to be sent: a crash in the middle of it still reports it.
+  void Begin(const Change& c) { pending_ = c; }
+
+  // Returns false when the log line could not be written.
+  bool Record(const Change& c, const std::string& readBack, const std::string& outcome) {
+    pending_.reset();
     JsonObject change;
     change.Add("setting", c.setting).AddRaw("old", c.oldValue).AddRaw("new", c.newValue);
     change.AddRaw("readBack", readBack).Add("outcome", outcome);
     changes_.push_back(change.Text());
     Say(std::string(c.setting) + " of axis " + AxisText(c.axis) + ": " + c.oldValue + " -> " +
         c.newValue + ", read back " + readBack + ": " + outcome);
-    if (!args_.logFile.empty()) {
-      JsonObject line;
-      line.Add("time", platform_.utcNow()).Add("port", args_.port).Add("axis", AxisText(c.axis));
-      line.Add("setting", c.setting).AddRaw("old", c.oldValue).AddRaw("new", c.newValue);
-      line.AddRaw("readBack", readBack).Add("outcome", outcome);
-      if (!platform_.appendLog(line.Text())) {
-        Fail(exit_code::kUsage, "the log " + ToUtf8(args_.logFile) + " could not be written");
-      }
+    if (args_.logFile.empty()) {
+      return true;
     }
+    JsonObject line = Header(VerbName(), platform_.host, args_.tag);
+    line.Add("time", platform_.utcNow()).Add("port", args_.port).Add("axis", AxisText(c.axis));
+    line.Add("setting", c.setting).AddRaw("old", c.oldValue).AddRaw("new", c.newValue);
+    line.AddRaw("readBack", readBack).Add("outcome", outcome);
+    return platform_.appendLog(line.Text());
+  }
+
+  bool LogFailed(const Change& c) {
+    return Fail(exit_code::kFileNotWritten, std::string(c.setting) + " of axis " +
+                                                AxisText(c.axis) + " was changed, but the log " +
+                                                ToUtf8(args_.logFile) + " could not be written");
   }
 
   // A refused step or a failed read-back ends the command; so does a value the axis did not
@@ -314,22 +413,35 @@ class Run {
   bool Conclude(const Change& c, const ChangeResult& r, const char* writeFault,
                 const char* storeFault, const std::string& readBack, bool kept,
                 const std::string& notKept) {
+    // When the change failed too, its own failure is the one reported: it says more about the
+    // unit than the log does.
+    const char* logNote = " (and the log could not be written)";
     switch (r.step) {
-      case ChangeStep::WriteRefused:
-        Record(c, "null", std::string("refused ") + writeFault);
-        return Fail(exit_code::kRefused, std::string(c.setting) + " was refused", writeFault);
-      case ChangeStep::StoreRefused:
-        Record(c, "null", std::string("refused ") + storeFault);
+      case ChangeStep::WriteRefused: {
+        const bool logged = Record(c, "null", std::string("refused ") + writeFault);
         return Fail(exit_code::kRefused,
-                    "\"V5\" after the change of " + std::string(c.setting) + " was refused",
+                    std::string(c.setting) + " was refused" + (logged ? "" : logNote), writeFault);
+      }
+      case ChangeStep::StoreRefused: {
+        const bool logged = Record(c, "null", std::string("refused ") + storeFault);
+        return Fail(exit_code::kRefused,
+                    "\"V5\" after the change of " + std::string(c.setting) + " was refused" +
+                        (logged ? "" : logNote),
                     storeFault);
-      case ChangeStep::ReadBackFailed:
-        Record(c, "null", "read-back failed");
-        return Fail(exit_code::kRefused,
-                    "the read-back after the change of " + std::string(c.setting) + " failed");
-      case ChangeStep::Done:
-        Record(c, readBack, kept ? "verified" : "not kept");
-        return kept || Fail(exit_code::kNotKept, notKept);
+      }
+      case ChangeStep::ReadBackFailed: {
+        const bool logged = Record(c, "null", "read-back failed");
+        return Fail(exit_code::kRefused, "the read-back after the change of " +
+                                             std::string(c.setting) + " failed" +
+                                             (logged ? "" : logNote));
+      }
+      case ChangeStep::Done: {
+        const bool logged = Record(c, readBack, kept ? "verified" : "not kept");
+        if (!kept) {
+          return Fail(exit_code::kNotKept, notKept + (logged ? "" : logNote));
+        }
+        return logged || LogFailed(c);
+      }
     }
     return false;
   }
@@ -350,6 +462,10 @@ class Run {
       }
       const Change c{*want.newAxis, "axis", JsonString(AxisText(axis)),
                      JsonString(AxisText(*want.newAxis))};
+      if (!GoOn("the renumbering")) {
+        return;
+      }
+      Begin(c);
       steps.Renumber(axis, *want.newAxisDigit, *want.newAxis);
       axis = *want.newAxis;
       json_.Add("newAxis", AxisText(axis));
@@ -363,6 +479,10 @@ class Run {
     }
     if (want.baudCode) {
       const Change c{axis, "baudCode", Number(held.baudCode), Number(want.baudCode)};
+      if (!GoOn("the change of the baud rate")) {
+        return;
+      }
+      Begin(c);
       const ChangeResult r = steps.WriteStoreReadBack(axis, kAddressBaudCode, *want.baudCode);
       if (!Conclude(c, r, "#0213", "#0211", Number(r.readBack.baudCode),
                     BaudCodeKept(*want.baudCode, r.readBack),
@@ -375,6 +495,10 @@ class Run {
     }
     if (want.delay) {
       const Change c{axis, "responseDelay", Number(held.responseDelay), Number(want.delay)};
+      if (!GoOn("the change of the response delay")) {
+        return;
+      }
+      Begin(c);
       const ChangeResult r = steps.WriteStoreReadBack(axis, kAddressResponseDelay, *want.delay);
       if (!Conclude(c, r, "#0222", "#0221", Number(r.readBack.responseDelay),
                     ResponseDelayKept(*want.delay, r.readBack),
@@ -390,10 +514,12 @@ class Run {
 
   const ConsoleArgs& args_;
   const ZvntApi* api_;
-  EventPump& pump_;
+  StoppablePump pump_;
   ConsolePlatform& platform_;
   ConsoleResult result_;
   JsonObject json_;
+  std::optional<Change> pending_;
+  bool finishing_ = false;
   std::string text_;
   std::vector<std::string> changes_;
   int exitCode_ = exit_code::kDone;
@@ -401,29 +527,38 @@ class Run {
   std::string error_;
 };
 
-}  // namespace
+ConsoleCommand::ConsoleCommand(const ConsoleArgs& args, const ZvntApi* api, EventPump& pump,
+                               ConsolePlatform& platform)
+    : run_(std::make_unique<Run>(args, api, pump, platform)) {}
+
+ConsoleCommand::~ConsoleCommand() = default;
+
+ConsoleResult ConsoleCommand::Execute() { return run_->Execute(); }
+
+ConsoleResult ConsoleCommand::EndNow(int exitCode, const std::string& message,
+                                     const std::string& outcome) {
+  return run_->EndNow(exitCode, message, outcome);
+}
 
 ConsoleResult RunConsoleCommand(const ConsoleArgs& args, const ZvntApi* api, EventPump& pump,
                                 ConsolePlatform& platform) {
-  const bool needsBus = args.verb != ConsoleVerb::Help && args.verb != ConsoleVerb::Ports;
-  if (needsBus && api == nullptr) {
-    return ConsoleFailure(args.json, exit_code::kLibrary, "the bus library is not loaded");
-  }
-  return Run(args, api, pump, platform).Execute();
+  return ConsoleCommand(args, api, pump, platform).Execute();
 }
 
-ConsoleResult ConsoleFailure(bool json, int exitCode, const std::string& message) {
+ConsoleResult ConsoleFailure(bool json, int exitCode, const std::string& message,
+                             const std::string& command, const std::string& host) {
   ConsoleResult result;
   result.exitCode = exitCode;
   result.err = "quorvelc: " + message + "\n";
   if (json) {
-    result.out = JsonObject()
-                     .Add("exitCode", int32_t{exitCode})
-                     .Add("ok", false)
-                     .AddNull("fault")
-                     .Add("error", message)
-                     .Text() +
-                 "\n";
+    JsonObject object = Header(command, host, "");
+    object.Add("exitCode", int32_t{exitCode}).Add("ok", false).AddNull("fault");
+    object.Add("error", message);
+    // Nothing was changed; a command that changes units says so, as it always does.
+    if (command == "set" || command == "restore") {
+      object.AddRaw("changes", "[]");
+    }
+    result.out = object.Text() + "\n";
   }
   return result;
 }
@@ -488,35 +623,5 @@ std::optional<AxisBackup> ParseBackup(std::string_view text, std::string& error)
   return AxisBackup{*axisNumber, static_cast<int32_t>(*code), static_cast<int32_t>(*delay)};
 }
 
-std::string ToUtf8(std::wstring_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = static_cast<uint32_t>(text[i]);
-    // wchar_t is UTF-16 on Windows: join surrogate pairs, replace lone halves.
-    if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
-        static_cast<uint32_t>(text[i + 1]) >= 0xDC00 &&
-        static_cast<uint32_t>(text[i + 1]) <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(text[++i]) - 0xDC00);
-    } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 }  // namespace quorvel

@@ -3,25 +3,17 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "bus/kel_wrapper.h"
 #include "bus/serial_ports.h"
 #include "bus/zvnt_api.h"
 #include "console/console_args.h"
+#include "console/exit_codes.h"
+#include "console/json_text.h"
 
 namespace quorvel {
-
-namespace exit_code {
-inline constexpr int kDone = 0;
-inline constexpr int kUsage = 1;
-inline constexpr int kLibrary = 2;
-inline constexpr int kNoConnection = 3;
-inline constexpr int kNoAnswer = 4;
-inline constexpr int kRefused = 5;
-inline constexpr int kNotKept = 6;
-inline constexpr int kSeveralAxes = 7;
-}  // namespace exit_code
 
 // What the commands need from the system besides the bus.
 struct ConsolePlatform {
@@ -35,6 +27,10 @@ struct ConsolePlatform {
   std::function<bool(const std::string& line)> appendLog;
   // "2026-12-13T03:55:00Z"
   std::function<std::string()> utcNow;
+  // Whether the operator asked the command to stop (Ctrl+C, Ctrl+Break, the console closed).
+  std::function<bool()> stopRequested;
+  // The computer's name (UTF-8), in every JSON object and log line.
+  std::string host;
 };
 
 struct ConsoleResult {
@@ -43,12 +39,32 @@ struct ConsoleResult {
   std::string err;  // for standard error (UTF-8)
 };
 
-// `api` may be null for commands that need no bus ("ports", "help").
+// One command's run. `api` may be null for commands that need no bus ("ports", "help").
+class ConsoleCommand {
+ public:
+  ConsoleCommand(const ConsoleArgs& args, const ZvntApi* api, EventPump& pump,
+                 ConsolePlatform& platform);
+  ~ConsoleCommand();
+  ConsoleCommand(const ConsoleCommand&) = delete;
+  ConsoleCommand& operator=(const ConsoleCommand&) = delete;
+
+  ConsoleResult Execute();
+  // The command ended from outside its course (a crash, an interruption that cannot wait for
+  // the next step): the changes made so far, the one in progress with `outcome`, this code.
+  ConsoleResult EndNow(int exitCode, const std::string& message, const std::string& outcome);
+
+ private:
+  class Run;
+  std::unique_ptr<Run> run_;
+};
+
 ConsoleResult RunConsoleCommand(const ConsoleArgs& args, const ZvntApi* api, EventPump& pump,
                                 ConsolePlatform& platform);
 
-// What `--json` prints when the command line itself is wrong, or the library is missing.
-ConsoleResult ConsoleFailure(bool json, int exitCode, const std::string& message);
+// What `--json` prints when the command never ran: the command line is wrong (`command` empty
+// when the command word itself is unknown), or the library is missing.
+ConsoleResult ConsoleFailure(bool json, int exitCode, const std::string& message,
+                             const std::string& command, const std::string& host);
 
 // The backup file: format tag and version, the axis, its baud-rate code and response delay.
 inline constexpr const char* kBackupFormat = "quorvel-axis-settings";
@@ -61,7 +77,5 @@ struct AxisBackup {
 std::string BackupText(const AxisBackup& backup, const std::string& port, const std::string& time);
 // nullopt, with the reason in `error`, for a file of another format or version, or malformed.
 std::optional<AxisBackup> ParseBackup(std::string_view text, std::string& error);
-
-std::string ToUtf8(std::wstring_view text);
 
 }  // namespace quorvel

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "console/exit_codes.h"
+#include "console/json_text.h"
 #include "windows/axis_text.h"
 
 namespace quorvel {
@@ -117,6 +119,28 @@ std::optional<int32_t> BaudRateForCode(int32_t code) {
   return std::nullopt;
 }
 
+std::optional<std::string> ParseTag(std::wstring_view text) {
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<uint32_t>(text[i]);
+    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    const bool pair = high && i + 1 < text.size() &&
+                      static_cast<uint32_t>(text[i + 1]) >= 0xDC00 &&
+                      static_cast<uint32_t>(text[i + 1]) <= 0xDFFF;
+    // Control characters would break a log line or a console; a lone surrogate is no character.
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0xD800 && c <= 0xDFFF && !pair) ||
+        c == 0xFFFE || c == 0xFFFF || c == 0x2028 || c == 0x2029) {
+      return std::nullopt;
+    }
+    i += pair ? 1 : 0;
+    ++characters;
+  }
+  if (characters == 0 || characters > kMaxTagLength) {
+    return std::nullopt;
+  }
+  return ToUtf8(text);
+}
+
 ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& words) {
   ConsoleParse parse;
   auto fail = [&parse](std::string message) {
@@ -124,6 +148,9 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& words) {
     parse.error = std::move(message);
     return parse;
   };
+  for (const std::wstring& word : words) {
+    parse.json = parse.json || word == L"--json";
+  }
   if (words.empty()) {
     return fail("no command given");
   }
@@ -132,6 +159,7 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& words) {
   for (const VerbName& v : kVerbs) {
     if (words[0] == v.name) {
       args.verb = v.verb;
+      parse.command = v.verb == ConsoleVerb::Help ? "help" : ToUtf8(v.name);
       known = true;
     }
   }
@@ -193,6 +221,13 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& words) {
         return fail("--log needs a file name");
       }
       args.logFile = value;
+    } else if (option == L"--tag") {
+      const auto tag = ParseTag(value);
+      if (!tag) {
+        return fail("tag \"" + Printable(value) + "\" is not 1 to " +
+                    std::to_string(kMaxTagLength) + " characters without control characters");
+      }
+      args.tag = *tag;
     } else if (option == L"--timeout") {
       const auto seconds = ParseDecimal(value, 3600);
       if (!seconds || *seconds == 0) {
@@ -252,21 +287,14 @@ options:
   --json       one JSON object on standard output
   --log F      append one JSON line per change made to F
   --timeout S  the bus search's bound in seconds (default 30)
+  --tag TEXT   the unit's serial number (1 to 64 characters), put into the JSON and the log
 
 set changes the number first (only when exactly one axis answers), then the baud rate, then the
 delay; each is stored with "V5", read back and verified; it stops at the first failure.
 Baud rates: 9600 19200 38400 76800 14400 28800 57600 115200.
 
 exit codes:
-  0  done
-  1  bad usage (nothing was sent)
-  2  the bus library or one of its functions is missing
-  3  no connection on the port, or the search's bound was reached
-  4  the axis does not answer (scan: no axis answers)
-  5  refused by the library (the fault code, e.g. #0213, is in the output)
-  6  verification failed: the axis did not keep the value
-  7  renumbering refused: more than one axis answers
-)";
+)" + ExitCodeHelp();
 }
 
 }  // namespace quorvel

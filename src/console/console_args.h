@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel {
@@ -21,14 +22,22 @@ struct ConsoleArgs {
   std::optional<int32_t> delay;      // milliseconds, any signed 32-bit value
   std::wstring file;
   std::wstring logFile;
+  std::string tag;  // UTF-8; the unit's serial number as typed or scanned, empty when not given
   bool json = false;
   uint32_t timeoutSeconds = 30;
 };
 
 struct ConsoleParse {
   std::optional<ConsoleArgs> args;
-  std::string error;  // for bad usage: what is wrong, in one line
+  std::string error;    // for bad usage: what is wrong, in one line
+  std::string command;  // the command word when it is one of quorvelc's, even on bad usage
+  bool json = false;    // --json was among the words
 };
+
+inline constexpr size_t kMaxTagLength = 64;
+// 1 to 64 characters, none of them a control character: what an operator types or a scanner
+// sends as a unit's serial number.
+std::optional<std::string> ParseTag(std::wstring_view text);
 
 // `words` are the arguments after the program's name.
 ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& words);

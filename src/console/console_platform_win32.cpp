@@ -50,7 +50,9 @@ bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
   return true;
 }
 
-// The change log: opened once for appending, each line written and flushed at once.
+// The change log, which several stations may share (a file on a shared folder): opened for
+// appending only, so that every write lands at the end of the file as it is then, and sharing
+// read and write with the others. Each line goes out whole in one write and is flushed at once.
 class ChangeLog {
  public:
   ChangeLog() = default;
@@ -63,8 +65,8 @@ class ChangeLog {
   ChangeLog& operator=(const ChangeLog&) = delete;
 
   bool Open(const std::wstring& path) {
-    file_ = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    file_ = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     return file_ != INVALID_HANDLE_VALUE;
   }
   bool Append(const std::string& line) {
@@ -88,6 +90,12 @@ std::string UtcNow() {
   return text;
 }
 
+std::string ComputerName() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  return GetComputerNameW(name, &size) ? ToUtf8(std::wstring_view(name, size)) : std::string();
+}
+
 }  // namespace
 
 void ConsolePump::WaitForInput(uint32_t timeoutMs) { Sleep(timeoutMs); }
@@ -108,6 +116,7 @@ SystemConsolePlatform::SystemConsolePlatform() : parts_(std::make_unique<Parts>(
   platform_.openLog = [&parts](const std::wstring& path) { return parts.log.Open(path); };
   platform_.appendLog = [&parts](const std::string& line) { return parts.log.Append(line); };
   platform_.utcNow = UtcNow;
+  platform_.host = ComputerName();
 }
 
 SystemConsolePlatform::~SystemConsolePlatform() = default;

@@ -33,6 +33,9 @@ class JsonObject {
 
 std::string JsonString(std::string_view utf8);
 
+// UTF-16 (Windows) or UTF-32 text as UTF-8; a lone surrogate becomes U+FFFD.
+std::string ToUtf8(std::wstring_view text);
+
 using JsonValue = std::variant<std::nullptr_t, bool, int64_t, std::string>;
 using FlatJson = std::map<std::string, JsonValue>;
 

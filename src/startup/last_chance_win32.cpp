@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cwchar>
+#include <optional>
 #include <string>
 
 #include "startup/message_boxes.h"
@@ -18,11 +19,11 @@ constexpr DWORD kCloseWaitMs = 3000;
 constexpr DWORD kProcessCallbackFilterEnabled = 0x1;
 
 struct Installed {
-  const MainModule* shared = nullptr;
   ZvntCallGuard* guard = nullptr;
+  LastChanceEnding ending;
   LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
   void* vectoredHandler = nullptr;
-  std::atomic<bool> ending{false};
+  std::atomic<bool> endingStarted{false};
 };
 
 // Exception handlers take no context: the one handler of the process lives here.
@@ -30,60 +31,53 @@ Installed installed;
 
 bool IsError(DWORD code) { return (code & 0xC0000000u) == 0xC0000000u; }
 
-DWORD WINAPI CloseLibrary(void*) {
-  installed.guard->CloseAfterFault();
+DWORD WINAPI CloseLibrary(void* guard) {
+  static_cast<const ZvntCallGuard*>(guard)->CloseAfterFault();
   return 0;
 }
 
-// A library that crashed may hold its own lock: its close runs on a thread of its own and is
-// given up on after a while.
-void CloseWhatCanBeClosed() {
-  if (!installed.guard->CloseIsSafe()) {
-    return;
-  }
-  HANDLE thread = CreateThread(nullptr, 0, CloseLibrary, nullptr, 0, nullptr);
-  if (thread != nullptr) {
-    WaitForSingleObject(thread, kCloseWaitMs);
-    CloseHandle(thread);
-  }
-}
-
-[[noreturn]] void EndAfterLibraryFault(const ZvntFault& fault) {
-  // A second fault on the way out (in the box, or in the close) ends the program at once.
-  if (installed.ending.exchange(true)) {
-    TerminateProcess(GetCurrentProcess(), kExitBusLibraryFailed);
-  }
-  installed.guard->Stop();
-
-  const std::string name = fault.exportName != nullptr ? fault.exportName : "?";
-  wchar_t code[16] = {};
-  std::swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(fault.code));
-  const MessageBoxSpec box = ExtraNotice(*installed.shared, ExtraText::LibraryFailed,
-                                         {std::wstring(name.begin(), name.end()), code});
-  // Task-modal: none of the program's windows takes input any more, but they still repaint.
-  MessageBoxW(nullptr, box.text.c_str(), box.caption.c_str(),
-              box.style | MB_TASKMODAL | MB_SETFOREGROUND);
-
-  CloseWhatCanBeClosed();
+[[noreturn]] void EndProcess(unsigned code) {
   // Not ExitProcess: that would run the crashed library's own shutdown code.
-  TerminateProcess(GetCurrentProcess(), kExitBusLibraryFailed);
+  TerminateProcess(GetCurrentProcess(), code);
   for (;;) {
     Sleep(INFINITE);
   }
 }
 
+// A second fault on the way out (in the box, the output or the close) ends the program at once.
+void EnterEnding(unsigned codeIfAgain) {
+  if (installed.endingStarted.exchange(true)) {
+    EndProcess(codeIfAgain);
+  }
+}
+
+[[noreturn]] void EndAfterLibraryFault(const ZvntFault& fault) {
+  EnterEnding(installed.ending.secondFaultCode);
+  if (installed.guard != nullptr) {
+    installed.guard->Stop();
+  }
+  EndProcess(installed.ending.libraryFault ? installed.ending.libraryFault(fault)
+                                           : kExitBusLibraryFailed);
+}
+
 // Sees every exception first, before any handler of the library: notes it against the export
 // in flight, and lets the search for a handler go on.
 LONG CALLBACK NoteException(EXCEPTION_POINTERS* info) {
-  if (IsError(info->ExceptionRecord->ExceptionCode)) {
+  if (installed.guard != nullptr && IsError(info->ExceptionRecord->ExceptionCode)) {
     installed.guard->NoteException(info->ExceptionRecord->ExceptionCode);
   }
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
 LONG WINAPI LastChance(EXCEPTION_POINTERS* info) {
-  if (const auto fault = installed.guard->PendingFault()) {
+  if (const auto fault =
+          installed.guard != nullptr ? installed.guard->PendingFault() : std::nullopt) {
     EndAfterLibraryFault(*fault);
+  }
+  if (installed.ending.ownFault) {
+    const auto code = static_cast<uint32_t>(info->ExceptionRecord->ExceptionCode);
+    EnterEnding(installed.ending.secondFaultCode);
+    EndProcess(installed.ending.ownFault(code));
   }
   return installed.previousFilter != nullptr ? installed.previousFilter(info)
                                              : EXCEPTION_CONTINUE_SEARCH;
@@ -109,10 +103,43 @@ void StopSwallowingCallbackExceptions() {
 
 }  // namespace
 
-LastChanceHandler::LastChanceHandler(const MainModule& shared, ZvntCallGuard& guard) {
-  installed.shared = &shared;
+void CloseWhatCanBeClosed(const ZvntCallGuard& guard) {
+  if (!guard.CloseIsSafe()) {
+    return;
+  }
+  HANDLE thread = CreateThread(nullptr, 0, CloseLibrary,
+                               const_cast<ZvntCallGuard*>(&guard), 0, nullptr);
+  if (thread != nullptr) {
+    WaitForSingleObject(thread, kCloseWaitMs);
+    CloseHandle(thread);
+  }
+}
+
+LastChanceEnding WindowEnding(const MainModule& shared, ZvntCallGuard& guard) {
+  LastChanceEnding ending;
+  ending.libraryFault = [&shared, &guard](const ZvntFault& fault) -> unsigned {
+    const std::string name = fault.exportName != nullptr ? fault.exportName : "?";
+    wchar_t code[16] = {};
+    std::swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(fault.code));
+    const MessageBoxSpec box =
+        ExtraNotice(shared, ExtraText::LibraryFailed, {std::wstring(name.begin(), name.end()), code});
+    // Task-modal: none of the program's windows takes input any more, but they still repaint.
+    MessageBoxW(nullptr, box.text.c_str(), box.caption.c_str(),
+                box.style | MB_TASKMODAL | MB_SETFOREGROUND);
+    CloseWhatCanBeClosed(guard);
+    return kExitBusLibraryFailed;
+  };
+  return ending;
+}
+
+LastChanceHandler::LastChanceHandler(ZvntCallGuard& guard, LastChanceEnding ending)
+    : LastChanceHandler(std::move(ending)) {
   installed.guard = &guard;
   guard.SetAbandonedCallHandler([](const ZvntFault& fault) { EndAfterLibraryFault(fault); });
+}
+
+LastChanceHandler::LastChanceHandler(LastChanceEnding ending) {
+  installed.ending = std::move(ending);
   StopSwallowingCallbackExceptions();
   installed.vectoredHandler = AddVectoredExceptionHandler(1, NoteException);
   installed.previousFilter = SetUnhandledExceptionFilter(LastChance);
@@ -123,9 +150,11 @@ LastChanceHandler::~LastChanceHandler() {
   if (installed.vectoredHandler != nullptr) {
     RemoveVectoredExceptionHandler(installed.vectoredHandler);
   }
-  installed.guard->SetAbandonedCallHandler(nullptr);
-  installed.shared = nullptr;
+  if (installed.guard != nullptr) {
+    installed.guard->SetAbandonedCallHandler(nullptr);
+  }
   installed.guard = nullptr;
+  installed.ending = {};
   installed.vectoredHandler = nullptr;
   installed.previousFilter = nullptr;
 }

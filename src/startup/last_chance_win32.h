@@ -1,7 +1,11 @@
-// The program's last word when the bus library crashes: a box that names the export that was
-// running, the connection closed where that is safe, and an exit code that says so, instead of
-// a program that vanishes or carries on with a broken library.
+// The program's last word when the bus library crashes: the export that was running named, the
+// connection closed where that is safe, and an exit code that says so, instead of a program that
+// vanishes or carries on with a broken library. The window says it in a box; the console
+// companion in its output.
 #pragma once
+
+#include <cstdint>
+#include <functional>
 
 #include "bus/zvnt_call_guard.h"
 #include "startup/main_module.h"
@@ -10,10 +14,30 @@ namespace quorvel {
 
 inline constexpr unsigned kExitBusLibraryFailed = 4;
 
+// How the program ends. Each runs once, on the thread that faulted, and returns the exit code;
+// the process then ends at once, without running the crashed library's own shutdown code.
+struct LastChanceEnding {
+  // A fault inside a library call; the guard is already stopped.
+  std::function<unsigned(const ZvntFault&)> libraryFault;
+  // An exception of the program's own, outside any library call. Empty: the system's handling.
+  std::function<unsigned(uint32_t code)> ownFault;
+  // When either of them faults in turn.
+  unsigned secondFaultCode = kExitBusLibraryFailed;
+};
+
+// The window's ending: a task-modal box in the user's language, then the close.
+LastChanceEnding WindowEnding(const MainModule& shared, ZvntCallGuard& guard);
+
+// The library's close, on a thread of its own and given up on after a while (a library that
+// crashed may hold its own lock); not tried when the close itself is what failed.
+void CloseWhatCanBeClosed(const ZvntCallGuard& guard);
+
 // One per process, for as long as the guard's table is in use.
 class LastChanceHandler {
  public:
-  LastChanceHandler(const MainModule& shared, ZvntCallGuard& guard);
+  LastChanceHandler(ZvntCallGuard& guard, LastChanceEnding ending);
+  // For a program that has not loaded the library: its own faults only.
+  explicit LastChanceHandler(LastChanceEnding ending);
   ~LastChanceHandler();
   LastChanceHandler(const LastChanceHandler&) = delete;
   LastChanceHandler& operator=(const LastChanceHandler&) = delete;

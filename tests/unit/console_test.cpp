@@ -2,7 +2,9 @@
 // a scripted bus.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
+#include <set>
 
 #include "common/case_name.h"
 #include "console/commissioning.h"
@@ -87,7 +89,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "--file F is needed"},
         ArgsCase{"PortsWithPort", {L"ports", L"--port", L"COM1"}, "takes no --port"},
         ArgsCase{"TimeoutZero", {L"scan", L"--port", L"COM1", L"--timeout", L"0"}, "seconds"},
-        ArgsCase{"StrayWord", {L"scan", L"--port", L"COM1", L"extra"}, "unexpected"}),
+        ArgsCase{"StrayWord", {L"scan", L"--port", L"COM1", L"extra"}, "unexpected"},
+        ArgsCase{"Tag", {L"scan", L"--port", L"COM1", L"--tag", L"SN-2026-0042"}, ""},
+        ArgsCase{"TagInJapanese", {L"scan", L"--port", L"COM1", L"--tag", L"\u6A5F\u68B0-7"}, ""},
+        ArgsCase{"TagOf64", {L"scan", L"--port", L"COM1", L"--tag", std::wstring(64, L'x')}, ""},
+        ArgsCase{"TagOf65",
+                 {L"scan", L"--port", L"COM1", L"--tag", std::wstring(65, L'x')},
+                 "1 to 64 characters"},
+        ArgsCase{"TagEmpty", {L"scan", L"--port", L"COM1", L"--tag", L""}, "1 to 64 characters"},
+        ArgsCase{"TagWithTab",
+                 {L"scan", L"--port", L"COM1", L"--tag", L"SN\t1"},
+                 "1 to 64 characters"},
+        ArgsCase{"TagWithNewLine",
+                 {L"scan", L"--port", L"COM1", L"--tag", L"SN1\r\n"},
+                 "1 to 64 characters"},
+        ArgsCase{"TagWithDelete",
+                 {L"scan", L"--port", L"COM1", L"--tag", L"SN\x7F"},
+                 "1 to 64 characters"}),
     test::CaseName());
 
 TEST(ConsoleArgs, ValuesComeOutInTheFormTheBusNeeds) {
@@ -103,6 +121,91 @@ TEST(ConsoleArgs, ValuesComeOutInTheFormTheBusNeeds) {
   EXPECT_EQ(parse.args->delay, 20);
   EXPECT_EQ(parse.args->timeoutSeconds, 7u);
 }
+
+TEST(ConsoleArgs, TheCommandIsKnownEvenWhenTheRestIsWrong) {
+  const ConsoleParse bad = ParseConsoleArgs({L"set", L"--port", L"COM1", L"--json"});
+  EXPECT_FALSE(bad.args.has_value());
+  EXPECT_EQ(bad.command, "set");
+  EXPECT_TRUE(bad.json);
+  const ConsoleParse unknown = ParseConsoleArgs({L"flash", L"--json"});
+  EXPECT_EQ(unknown.command, "");
+  EXPECT_TRUE(unknown.json);
+}
+
+TEST(ConsoleArgs, ATagIsKeptAsUtf8) {
+  const ConsoleParse parse =
+      ParseConsoleArgs({L"scan", L"--port", L"COM1", L"--tag", L"\u6A5F-\U0001F600"});
+  ASSERT_TRUE(parse.args.has_value()) << parse.error;
+  EXPECT_EQ(parse.args->tag, "\xE6\xA9\x9F-\xF0\x9F\x98\x80");
+}
+
+TEST(ExitCodes, EveryCodeIsDistinctAndTheHelpListsEachWithItsMeaning) {
+  const std::string help = ConsoleHelp();
+  std::set<int> seen;
+  for (const ExitCodeRow& row : kExitCodes) {
+    EXPECT_TRUE(seen.insert(row.code).second) << row.code;
+    EXPECT_GE(row.code, 0);
+    EXPECT_LE(row.code, 255);
+    EXPECT_NE(help.find(" " + std::to_string(row.code) + "  " + row.meaning + "\n"),
+              std::string::npos)
+        << row.code;
+  }
+}
+
+#if !defined(_WIN32)
+// The README's table of exit codes is what the program returns: the same codes, the same words.
+TEST(ExitCodes, TheReadmeTableIsTheProgramsTable) {
+  std::ifstream file(QUORVEL_SOURCE_DIR "/README.md");
+  ASSERT_TRUE(file.good());
+  std::map<int, std::string> readme;
+  const std::regex tableRow(R"(^\| (\d+) \| (.*) \|$)");
+  bool inTable = false;
+  for (std::string line; std::getline(file, line);) {
+    std::smatch m;
+    if (line.rfind("| Exit code | Meaning |", 0) == 0) {
+      inTable = true;
+    } else if (inTable && std::regex_match(line, m, tableRow)) {
+      readme[std::stoi(m[1])] = std::regex_replace(m[2].str(), std::regex("`"), "");
+    } else if (inTable && line.rfind("|--", 0) != 0) {
+      inTable = false;
+    }
+  }
+  std::map<int, std::string> program;
+  for (const ExitCodeRow& row : kExitCodes) {
+    program[row.code] = row.meaning;
+  }
+  EXPECT_EQ(readme, program);
+}
+
+// The README shows the station script as it is in its file, less its comments.
+TEST(StationScript, TheReadmeShowsTheFileThatTheTestsRun) {
+  std::ifstream script(QUORVEL_SOURCE_DIR "/docs/examples/station.cmd", std::ios::binary);
+  ASSERT_TRUE(script.good());
+  std::string expected;
+  for (std::string line; std::getline(script, line);) {
+    ASSERT_TRUE(!line.empty() && line.back() == '\r') << "cmd wants CRLF: " << line;
+    line.pop_back();
+    if (line.rfind("rem", 0) != 0) {
+      expected += line + "\n";
+    }
+  }
+  std::ifstream readme(QUORVEL_SOURCE_DIR "/README.md");
+  std::string shown;
+  bool inBlock = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line == "@echo off") {
+      inBlock = true;
+    }
+    if (inBlock && line == "```") {
+      break;
+    }
+    if (inBlock) {
+      shown += line + "\n";
+    }
+  }
+  EXPECT_EQ(shown, expected);
+}
+#endif
 
 struct JsonCase {
   const char* name;
@@ -197,6 +300,15 @@ class CommissioningTest : public ::testing::Test {
       return true;
     };
     platform_.utcNow = [] { return std::string("2026-12-13T03:00:00Z"); };
+    platform_.host = "STATION-3";
+  }
+
+  // Every object and log line starts with the command, the computer and the program's version.
+  static std::string WithoutHeader(const std::string& line, const std::string& command) {
+    const std::regex header("^\\{\"command\":\"" + command +
+                            "\",\"host\":\"STATION-3\",\"version\":\"\\d+\\.\\d+\\.\\d+\",");
+    EXPECT_TRUE(std::regex_search(line, header)) << line;
+    return "{" + std::regex_replace(line, header, "");
   }
 
   ConsoleResult Run(std::vector<std::wstring> words) {
@@ -247,10 +359,10 @@ TEST_F(CommissioningTest, SetWritesStoresReadsBackAndVerifiesEachChangeInOrder) 
   EXPECT_EQ(std::get<int64_t>(fields.at("baudCode")), 19);
   EXPECT_EQ(std::get<int64_t>(fields.at("responseDelay")), 20);
   ASSERT_EQ(log_.size(), 2u);
-  EXPECT_EQ(log_[0],
+  EXPECT_EQ(WithoutHeader(log_[0], "set"),
             R"({"time":"2026-12-13T03:00:00Z","port":"COM1","axis":"0","setting":"baudCode",)"
             R"("old":4,"new":19,"readBack":19,"outcome":"verified"})");
-  EXPECT_EQ(log_[1],
+  EXPECT_EQ(WithoutHeader(log_[1], "set"),
             R"({"time":"2026-12-13T03:00:00Z","port":"COM1","axis":"0","setting":"responseDelay",)"
             R"("old":255,"new":20,"readBack":20,"outcome":"verified"})");
 }
@@ -407,6 +519,126 @@ TEST_F(CommissioningTest, ScanListsTheAnsweringAxes) {
   EXPECT_EQ(result.exitCode, exit_code::kDone);
   EXPECT_NE(result.out.find(R"("axes":["3","A"])"), std::string::npos) << result.out;
   EXPECT_EQ(bus_.initCalls.at(0).port, "COM2");
+}
+
+TEST_F(CommissioningTest, EveryAnswerCarriesTheComputerTheVersionAndTheTag) {
+  const ConsoleResult result = Run({L"set", L"--port", L"COM1", L"--axis", L"0", L"--delay",
+                                    L"20", L"--log", L"l", L"--tag", L"SN-7"});
+  EXPECT_EQ(result.exitCode, exit_code::kDone) << result.out;
+  const FlatJson fields = Fields(result);
+  EXPECT_EQ(std::get<std::string>(fields.at("host")), "STATION-3");
+  EXPECT_EQ(std::get<std::string>(fields.at("tag")), "SN-7");
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_NE(log_[0].find(R"("tag":"SN-7")"), std::string::npos) << log_[0];
+  // Without --tag there is no tag at all, rather than an empty one.
+  EXPECT_EQ(Run({L"scan", L"--port", L"COM1"}).out.find("\"tag\""), std::string::npos);
+}
+
+TEST_F(CommissioningTest, AFailureBeforeAnyChangeStillListsTheChangesAsNone) {
+  bus_.states = {kZvntStateNoConnection};
+  const ConsoleResult result = Run(kSetBaud);
+  EXPECT_EQ(result.exitCode, exit_code::kNoConnection);
+  EXPECT_NE(result.out.find(R"("changes":[])"), std::string::npos) << result.out;
+}
+
+// After the bus has been used, a log or file that cannot be written is not "bad usage": the
+// unit has changed, and the script must know it.
+TEST_F(CommissioningTest, ALogLineThatCannotBeWrittenStopsTheChangesWithItsOwnCode) {
+  platform_.appendLog = [this](const std::string& line) {
+    log_.push_back(line);
+    return false;
+  };
+  const ConsoleResult result = Run({L"set", L"--port", L"COM1", L"--axis", L"0", L"--baud",
+                                    L"57600", L"--delay", L"20", L"--log", L"l"});
+  EXPECT_EQ(result.exitCode, exit_code::kFileNotWritten) << result.out;
+  EXPECT_EQ(std::count(bus_.calls.begin(), bus_.calls.end(), "write_svmem 0 12 20"), 0);
+  EXPECT_EQ(bus_.calls.back(), "close_zvnt_brk");
+  EXPECT_NE(result.out.find(R"("changes":[{"setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"}])"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(std::get<std::string>(Fields(result).at("error")).find("could not be written"),
+            std::string::npos);
+}
+
+TEST_F(CommissioningTest, ABackupFileThatCannotBeWrittenAfterTheReadHasItsOwnCode) {
+  platform_.writeFile = [](const std::wstring&, const std::string&) { return false; };
+  const ConsoleResult result =
+      Run({L"backup", L"--port", L"COM1", L"--axis", L"0", L"--file", L"a.json"});
+  EXPECT_EQ(result.exitCode, exit_code::kFileNotWritten) << result.out;
+}
+
+struct StopCase {
+  const char* name;
+  // Whether the operator has asked to stop, seen from the calls made so far.
+  std::function<bool(const test::FakeBus&)> stopWhen;
+  std::string changes;  // the JSON's list
+  bool anythingSent;
+};
+
+class CommissioningStopTest : public CommissioningTest,
+                              public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(CommissioningStopTest, StopsBeforeTheNextStepReportsWhatWasDoneAndClosesTheBus) {
+  const StopCase& c = GetParam();
+  bus_.initReadyAt = 5;
+  platform_.stopRequested = [this, &c] { return c.stopWhen(bus_); };
+  const ConsoleResult result = Run(kSetBaud);
+  EXPECT_EQ(result.exitCode, exit_code::kInterrupted) << result.out;
+  EXPECT_NE(result.out.find(R"("changes":)" + c.changes), std::string::npos) << result.out;
+  if (c.anythingSent) {
+    EXPECT_EQ(bus_.calls.back(), "close_zvnt_brk");
+  } else {
+    EXPECT_TRUE(bus_.calls.empty());
+    EXPECT_TRUE(bus_.initCalls.empty());
+  }
+}
+
+int Count(const test::FakeBus& bus, const std::string& call) {
+  return static_cast<int>(std::count(bus.calls.begin(), bus.calls.end(), call));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommissioningStopTest,
+    ::testing::Values(
+        StopCase{"BeforeTheSearch", [](const test::FakeBus&) { return true; }, "[]", false},
+        StopCase{"DuringTheSearch",
+                 [](const test::FakeBus& bus) { return bus.initCalls.size() >= 2; }, "[]", true},
+        StopCase{"BetweenTwoChanges",
+                 [](const test::FakeBus& bus) { return Count(bus, "write_svmem 0 9 19") > 0; },
+                 R"([{"setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"}])",
+                 true},
+        StopCase{"DuringTheLastChange",
+                 [](const test::FakeBus& bus) { return Count(bus, "write_svmem 0 12 20") > 0; },
+                 R"([{"setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"},)"
+                 R"({"setting":"responseDelay","old":255,"new":20,"readBack":20,"outcome":"verified"}])",
+                 true}),
+    test::CaseName());
+
+// A crash inside the library ends the command from outside its course: the change that was
+// being made is reported with what happened to it, after those made before.
+TEST_F(CommissioningTest, EndedFromOutsideDuringAChangeReportsItAfterTheOnesBefore) {
+  const ConsoleParse parse = ParseConsoleArgs({L"set", L"--port", L"COM1", L"--axis", L"0",
+                                               L"--baud", L"57600", L"--delay", L"20",
+                                               L"--json", L"--log", L"l"});
+  ASSERT_TRUE(parse.args.has_value());
+  ConsoleCommand command(*parse.args, &bus_.Api(), pump_, platform_);
+  ConsoleResult ended;
+  bus_.onCall = [&](const std::string& call) {
+    if (call == "write_svmem 0 12 20") {
+      ended = command.EndNow(exit_code::kLibraryCrashed, "the bus library failed inside X",
+                             "library failed");
+    }
+  };
+  command.Execute();
+  EXPECT_EQ(ended.exitCode, exit_code::kLibraryCrashed);
+  EXPECT_NE(ended.out.find(R"("changes":[{"setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"},{"setting":"responseDelay","old":255,"new":20,"readBack":null,"outcome":"library failed"}])"),
+            std::string::npos)
+      << ended.out;
+  // (The process ends there; this fake bus lets the command go on and log again.)
+  ASSERT_GE(log_.size(), 2u);
+  EXPECT_NE(log_[1].find(R"("setting":"responseDelay","old":255,"new":20,"readBack":null,"outcome":"library failed")"),
+            std::string::npos)
+      << log_[1];
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ TEST_F(ConsoleProgramTest, SetChangesVerifiesLogsAndAnswersInJson) {
       std::string::npos)
       << run.out;
 
+  test::KeepJsonForSchemaCheck("log-line", test::ReadBytes(folder_.File(L"line3.jsonl")));
   std::istringstream log(test::ReadBytes(folder_.File(L"line3.jsonl")));
   std::vector<FlatJson> lines;
   for (std::string line; std::getline(log, line);) {
@@ -156,6 +157,7 @@ TEST_F(ConsoleProgramTest, BackupOfOneAxisRestoresOntoAnother) {
   Install("axis COM2 3 9=19 12=33\naxis COM2 A\n");
   const ConsoleRun backup = Run(L"backup --port COM2 --axis 3 --file axis3.json");
   ASSERT_EQ(backup.exitCode, 0u) << backup.out << backup.err;
+  test::KeepJsonForSchemaCheck("backup", test::ReadBytes(folder_.File(L"axis3.json")));
   const ConsoleRun restore = Run(L"restore --port COM2 --axis A --file axis3.json --json");
   ASSERT_EQ(restore.exitCode, 0u) << restore.out << restore.err;
   const ConsoleRun show = Run(L"show --port COM2 --axis A --json");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <regex>
 
 namespace quorvel::test {
@@ -9,7 +10,50 @@ namespace quorvel::test {
 // Output goes to files, not pipes: Wine's helper processes inherit a pipe and would keep it open
 // long after the program has ended. For the same reason each run gets files of its own: the last
 // run's may still be open for a moment, and reopening them would fail.
-ConsoleRun ConsoleRunner::Run(const std::wstring& arguments) {
+namespace {
+
+// The environment of this process with `added` in front (a later entry of the same name is
+// shadowed by the first).
+std::wstring EnvironmentWith(const std::vector<std::wstring>& added) {
+  std::wstring block;
+  for (const std::wstring& entry : added) {
+    block += entry + L'\0';
+  }
+  wchar_t* current = GetEnvironmentStringsW();
+  for (const wchar_t* entry = current; entry != nullptr && *entry != L'\0';
+       entry += wcslen(entry) + 1) {
+    block += std::wstring(entry) + L'\0';
+  }
+  FreeEnvironmentStringsW(current);
+  return block + L'\0';
+}
+
+}  // namespace
+
+void KeepJsonForSchemaCheck(const std::string& kind, const std::string& text) {
+  wchar_t folder[MAX_PATH] = {};
+  if (GetEnvironmentVariableW(L"QUORVEL_JSON_SEEN", folder, MAX_PATH) == 0) {
+    return;
+  }
+  static LONG kept = 0;
+  const std::wstring name = std::wstring(folder) + L"\\" + std::wstring(kind.begin(), kind.end()) +
+                            L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(InterlockedIncrement(&kept)) + L".json";
+  CreateDirectoryW(folder, nullptr);
+  WriteBytes(name, text);
+}
+
+ConsoleRun ConsoleRunner::Run(const std::wstring& arguments, const ConsoleOptions& options) {
+  ConsoleRun run =
+      RunCommand(L"\"" + folder_.File(L"quorvelc.exe") + L"\" " + arguments, options);
+  if (!run.out.empty() && run.out.front() == '{') {
+    KeepJsonForSchemaCheck("output", run.out);
+  }
+  return run;
+}
+
+ConsoleRun ConsoleRunner::RunCommand(const std::wstring& commandLineText,
+                                     const ConsoleOptions& options) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   const std::wstring runNumber = std::to_wstring(++runs_);
   const std::wstring outPath = folder_.File(L"stdout-" + runNumber + L".txt");
@@ -30,18 +74,25 @@ ConsoleRun ConsoleRunner::Run(const std::wstring& arguments) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = out;
   startup.hStdError = err;
-  std::wstring commandLine = L"\"" + folder_.File(L"quorvelc.exe") + L"\" " + arguments;
+  std::wstring commandLine = commandLineText;
+  std::wstring environment = EnvironmentWith(options.environment);
+  // Ctrl+Break reaches a process group only through a console it shares with the sender.
+  const DWORD flags = CREATE_UNICODE_ENVIRONMENT |
+                      (options.newProcessGroup ? CREATE_NEW_PROCESS_GROUP : CREATE_NO_WINDOW);
   PROCESS_INFORMATION process{};
   const BOOL started =
-      CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                     folder_.Path().c_str(), &startup, &process);
+      CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags,
+                     environment.data(), folder_.Path().c_str(), &startup, &process);
   CloseHandle(out);
   CloseHandle(err);
   EXPECT_TRUE(started);
   if (started) {
-    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+    if (options.whileRunning) {
+      options.whileRunning(process.dwProcessId);
+    }
+    if (WaitForSingleObject(process.hProcess, ScaledTimeout(60000)) != WAIT_OBJECT_0) {
       TerminateProcess(process.hProcess, 99);
-      ADD_FAILURE() << "quorvelc did not end";
+      ADD_FAILURE() << "the program did not end: " << ToUtf8(commandLineText);
     }
     GetExitCodeProcess(process.hProcess, &run.exitCode);
     CloseHandle(process.hProcess);

@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "console/json_text.h"
 #include "test_support.h"
@@ -16,16 +18,32 @@ struct ConsoleRun {
   std::string err;
 };
 
+struct ConsoleOptions {
+  // Added to the environment, e.g. L"PORT=COM12".
+  std::vector<std::wstring> environment;
+  // Its own process group, so that a test can send it Ctrl+Break.
+  bool newProcessGroup = false;
+  // Runs once the process has started, with its id.
+  std::function<void(DWORD processId)> whileRunning;
+};
+
 class ConsoleRunner {
  public:
   explicit ConsoleRunner(const TempFolder& folder) : folder_(folder) {}
-  // quorvelc.exe of `folder` with these arguments, in that folder; at most a minute.
-  ConsoleRun Run(const std::wstring& arguments);
+  // quorvelc.exe of `folder` with these arguments, in that folder; at most a minute (scaled).
+  // A JSON answer on standard output is kept for the schema check.
+  ConsoleRun Run(const std::wstring& arguments, const ConsoleOptions& options = {});
+  // Any command line (a program and its arguments), in that folder, the same way.
+  ConsoleRun RunCommand(const std::wstring& commandLine, const ConsoleOptions& options = {});
 
  private:
   const TempFolder& folder_;
   unsigned runs_ = 0;
 };
+
+// Where the JSON texts that the tests read are kept for the schema check that runs after them
+// (QUORVEL_JSON_SEEN; nothing is kept when it is not set). `kind` is output, log-line or backup.
+void KeepJsonForSchemaCheck(const std::string& kind, const std::string& text);
 
 // The output's JSON object, its lists taken out so that the rest reads flat.
 FlatJson Fields(const ConsoleRun& run);

@@ -81,6 +81,9 @@ bool FakeBus::Accept(std::string line) {
     }
   }
   calls.push_back(std::move(line));
+  if (onCall) {
+    onCall(calls.back());
+  }
   return accepted;
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -52,6 +53,9 @@ class FakeBus {
   std::map<int32_t, std::map<int32_t, int32_t>> memory;
   // Addresses whose writes are accepted but not kept, as a device that ignores them.
   std::set<int32_t> addressesNotKept;
+
+  // Runs inside each journalled call, as the library would be running then.
+  std::function<void(const std::string& call)> onCall;
 
   // Init and state polls are kept out of the journal so that the sequences stay readable.
   Journal calls;

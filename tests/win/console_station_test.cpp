@@ -1,0 +1,305 @@
+// quorvelc where nobody watches it: the line's station script run by the system's command
+// interpreter, a log that several stations share, and the endings that a script must never
+// read as success (a crash inside the library, an operator's Ctrl+Break).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "common/case_name.h"
+#include "console/exit_codes.h"
+#include "console/json_text.h"
+#include "console_run.h"
+#include "test_support.h"
+
+namespace quorvel {
+namespace {
+
+using test::ConsoleOptions;
+using test::ConsoleRun;
+using test::Fields;
+using test::PrintTo;
+
+// quorvelc, the stand-in and the station script in a folder of their own.
+class Station {
+ public:
+  explicit Station(const std::string& busConfig) {
+    folder_.CopyFromBuild(L"quorvelc.exe");
+    folder_.CopyFromBuild(L"ZVNTCOM.DLL");
+    folder_.CopyFromBuild(L"station.cmd");
+    test::WriteBytes(folder_.File(L"zvntsim.cfg"), "log calls.log\nsetup 2 passes\n" + busConfig);
+  }
+
+  const test::TempFolder& Folder() const { return folder_; }
+  test::ConsoleRunner& Runner() { return runner_; }
+
+  // The library calls, without the set-up polling and without their results.
+  std::vector<std::string> Calls() const {
+    std::vector<std::string> calls;
+    for (const std::string& line : test::Lines(test::ReadBytes(folder_.File(L"calls.log")))) {
+      if (line.empty() || line[0] == '#' || line.rfind("_init_zvnt_config@24", 0) == 0 ||
+          line.rfind("_get_zvnt_state@0", 0) == 0) {
+        continue;
+      }
+      calls.push_back(line.substr(0, line.find(" -> ")));
+    }
+    return calls;
+  }
+
+  // Waits until the library has been asked for a call that starts with `prefix`.
+  bool WaitForCall(const std::string& prefix) const {
+    const DWORD until = GetTickCount() + test::ScaledTimeout(20000);
+    while (GetTickCount() < until) {
+      if (test::ReadBytes(folder_.File(L"calls.log")).find(prefix) != std::string::npos) {
+        return true;
+      }
+      Sleep(20);
+    }
+    return false;
+  }
+
+ private:
+  test::TempFolder folder_;
+  test::ConsoleRunner runner_{folder_};
+};
+
+struct ScriptCase {
+  const char* name;
+  std::string busConfig;
+  std::vector<std::wstring> environment;
+  int quorvelcExit;  // of the command that failed, as its JSON answer says; 0: the unit passes
+};
+
+class StationScriptTest : public ::testing::TestWithParam<ScriptCase> {};
+
+// The script exactly as the README shows it, run by cmd: its success branch for a good unit
+// only, whatever else happens.
+TEST_P(StationScriptTest, TakesItsSuccessBranchOnlyForAGoodUnit) {
+  const ScriptCase& c = GetParam();
+  Station station(c.busConfig);
+  std::vector<std::wstring> environment = {L"PORT=COM12", L"LOG=line3.jsonl"};
+  environment.insert(environment.begin(), c.environment.begin(), c.environment.end());
+  const ConsoleRun run =
+      station.Runner().RunCommand(L"cmd.exe /c station.cmd SN-0042", {environment});
+  const std::string result = test::ReadBytes(station.Folder().File(L"SN-0042.result.json"));
+  test::KeepJsonForSchemaCheck("output", result);
+  ASSERT_FALSE(result.empty()) << run.out << run.err;
+  if (c.quorvelcExit == exit_code::kDone) {
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_NE(run.out.find("PASSED SN-0042"), std::string::npos) << run.out;
+    const std::string backup = test::ReadBytes(station.Folder().File(L"SN-0042.json"));
+    test::KeepJsonForSchemaCheck("backup", backup);
+    EXPECT_NE(backup.find(R"("axis":"3","baudCode":19,"responseDelay":20)"), std::string::npos)
+        << backup;
+    test::KeepJsonForSchemaCheck("log-line",
+                                 test::ReadBytes(station.Folder().File(L"line3.jsonl")));
+  } else {
+    EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
+    EXPECT_NE(run.out.find("FAILED SN-0042 (quorvelc exit code " +
+                           std::to_string(c.quorvelcExit) + ")"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("PASSED"), std::string::npos) << run.out;
+    EXPECT_EQ(std::get<int64_t>(test::Fields({0, result, ""}).at("exitCode")), c.quorvelcExit)
+        << result;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StationScriptTest,
+    ::testing::Values(
+        ScriptCase{"GoodUnit", "axis COM12 0\n", {}, exit_code::kDone},
+        ScriptCase{"LibraryCrashAfterTheRenumbering", "axis COM12 0\ncrash _write_svmem@12\n", {},
+                   exit_code::kLibraryCrashed},
+        ScriptCase{"BaudRateNotKept", "axis COM12 0\nnot-stored 9\n", {}, exit_code::kNotKept},
+        ScriptCase{"NoBus", "", {L"PORT=COM13"}, exit_code::kNoConnection},
+        ScriptCase{"AxisDoesNotAnswer", "axis COM12 5\n", {}, exit_code::kNoAnswer},
+        ScriptCase{"TwoAxesAnswer", "axis COM12 0\naxis COM12 5\n", {}, exit_code::kSeveralAxes},
+        ScriptCase{"LogCannotBeWritten", "axis COM12 0\n", {L"LOG=no-such-folder\\line3.jsonl"},
+                   exit_code::kUsage}),
+    test::CaseName());
+
+struct CrashCase {
+  const char* name;
+  std::string exportName;
+  std::wstring arguments;
+  std::string changes;  // the JSON's list; empty: the command has none
+  bool closed;          // whether the close was tried after the crash
+};
+
+class ConsoleCrashTest : public ::testing::TestWithParam<CrashCase> {};
+
+// A crash inside any export: exit 8 naming the export, one JSON object with what was changed
+// before it, the bus closed unless the close is what crashed, and no crash report or dialog.
+TEST_P(ConsoleCrashTest, EndsWithItsOwnCodeNamingTheExportAndTheChangesBeforeIt) {
+  const CrashCase& c = GetParam();
+  Station station("axis COM1 0\ncrash " + c.exportName + "\n");
+  const ConsoleRun run = station.Runner().Run(c.arguments + L" --json --log l.jsonl");
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(exit_code::kLibraryCrashed)) << run.out << run.err;
+  const FlatJson fields = Fields(run);
+  EXPECT_EQ(std::get<int64_t>(fields.at("exitCode")), exit_code::kLibraryCrashed);
+  EXPECT_NE(std::get<std::string>(fields.at("error")).find("inside " + c.exportName),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+  if (!c.changes.empty()) {
+    EXPECT_NE(run.out.find(R"("changes":)" + c.changes), std::string::npos) << run.out;
+  }
+  const std::vector<std::string> calls = station.Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back() == "_close_zvnt_brk@0", c.closed) << calls.back();
+  // Neither Wine's crash report nor a system message: only quorvelc's own line.
+  EXPECT_EQ(run.err.find("nhandled"), std::string::npos) << run.err;
+  EXPECT_EQ(test::Lines(run.err).size(), 1u) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleCrashTest,
+    ::testing::Values(
+        CrashCase{"Reopen", "_reopen_zvnt@0", L"scan --port COM1", "", true},
+        CrashCase{"Init", "_init_zvnt_config@24", L"scan --port COM1", "", true},
+        CrashCase{"GetAxes", "_get_axes@4", L"show --port COM1 --axis 0", "", true},
+        CrashCase{"Query", "_memcmd_form1@24", L"set --port COM1 --axis 0 --delay 20", "[]",
+                  true},
+        CrashCase{"Read", "_read_svmem@12", L"show --port COM1 --axis 0", "", true},
+        CrashCase{"Renumber", "_cmd_unform@20", L"set --port COM1 --axis 0 --new-axis 3",
+                  R"([{"setting":"axis","old":"0","new":"3","readBack":null,"outcome":"library failed"}])",
+                  true},
+        CrashCase{"Exchange", "_exchg_2axes@8", L"set --port COM1 --axis 0 --new-axis 3",
+                  R"([{"setting":"axis","old":"0","new":"3","readBack":null,"outcome":"library failed"}])",
+                  true},
+        CrashCase{"WriteAfterTheRenumbering", "_write_svmem@12",
+                  L"set --port COM1 --axis 0 --new-axis 3 --baud 57600",
+                  R"([{"setting":"axis","old":"0","new":"3","readBack":"3","outcome":"verified"},)"
+                  R"({"setting":"baudCode","old":4,"new":19,"readBack":null,"outcome":"library failed"}])",
+                  true},
+        CrashCase{"Store", "_memcmd_form3@24", L"set --port COM1 --axis 0 --delay 20",
+                  R"([{"setting":"responseDelay","old":255,"new":20,"readBack":null,"outcome":"library failed"}])",
+                  true},
+        CrashCase{"Reload", "_load_param@4", L"set --port COM1 --axis 0 --delay 20",
+                  R"([{"setting":"responseDelay","old":255,"new":20,"readBack":null,"outcome":"library failed"}])",
+                  true},
+        CrashCase{"Close", "_close_zvnt_brk@0", L"show --port COM1 --axis 0", "", false}),
+    test::CaseName());
+
+TEST(ConsoleCrash, TheLogKeepsEveryChangeUpToTheOneThatCrashed) {
+  Station station("axis COM1 0\ncrash _write_svmem@12 call 2\n");
+  const ConsoleRun run = station.Runner().Run(
+      L"set --port COM1 --axis 0 --baud 57600 --delay 20 --log l.jsonl --tag SN-1");
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(exit_code::kLibraryCrashed)) << run.err;
+  const std::string log = test::ReadBytes(station.Folder().File(L"l.jsonl"));
+  test::KeepJsonForSchemaCheck("log-line", log);
+  const std::vector<std::string> lines = test::Lines(log);
+  ASSERT_EQ(lines.size(), 2u) << log;
+  EXPECT_NE(lines[0].find(R"("setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified")"),
+            std::string::npos);
+  EXPECT_NE(lines[1].find(R"("setting":"responseDelay","old":255,"new":20,"readBack":null,"outcome":"library failed")"),
+            std::string::npos);
+}
+
+// Ctrl+Break reaches a process through the console it shares with the sender.
+class ConsoleBreakTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (GetConsoleWindow() == nullptr) {
+      AllocConsole();
+    }
+    // The test itself must live through the event it sends.
+    SetConsoleCtrlHandler(nullptr, TRUE);
+  }
+};
+
+TEST_F(ConsoleBreakTest, DuringTheSearchTheBusIsClosedAndNothingWasChanged) {
+  Station station("setup 60000 ms\naxis COM1 0\n");
+  ConsoleOptions options;
+  options.newProcessGroup = true;
+  options.whileRunning = [&station](DWORD processId) {
+    ASSERT_TRUE(station.WaitForCall("_init_zvnt_config@24"));
+    EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, processId));
+  };
+  const ConsoleRun run = station.Runner().Run(
+      L"set --port COM1 --axis 0 --baud 57600 --json", options);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(exit_code::kInterrupted)) << run.out << run.err;
+  EXPECT_NE(run.out.find(R"("changes":[])"), std::string::npos) << run.out;
+  EXPECT_NE(std::get<std::string>(Fields(run).at("error")).find("interrupted during the search"),
+            std::string::npos);
+  const std::vector<std::string> calls = station.Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "_close_zvnt_brk@0");
+}
+
+TEST_F(ConsoleBreakTest, DuringAChangeThatChangeEndsAndNoOtherBegins) {
+  Station station("axis COM1 0\ndelay _memcmd_form3@24 1500 ms\n");
+  ConsoleOptions options;
+  options.newProcessGroup = true;
+  options.whileRunning = [&station](DWORD processId) {
+    ASSERT_TRUE(station.WaitForCall("_write_svmem@12 0 9"));
+    EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, processId));
+  };
+  const ConsoleRun run = station.Runner().Run(
+      L"set --port COM1 --axis 0 --baud 57600 --delay 20 --json", options);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(exit_code::kInterrupted)) << run.out << run.err;
+  EXPECT_NE(run.out.find(
+                R"("changes":[{"setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"}])"),
+            std::string::npos)
+      << run.out;
+  const std::vector<std::string> calls = station.Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "_write_svmem@12 0 12 20"), 0);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "_close_zvnt_brk@0");
+}
+
+// Several stations append to one log on a shared folder at the same time: every line arrives
+// whole, none is lost, and each is a JSON object of its own.
+TEST(SharedLog, FourStationsAppendingAtOnceLoseAndSplitNoLine) {
+  // 250 changes a station; the emulated 32-bit PC, ten times slower, makes a tenth of them.
+  const int runs = test::ScaledTimeout(1) > 1 ? 13 : 125;
+  test::TempFolder shared;
+  const std::wstring log = shared.File(L"line.jsonl");
+  std::vector<std::unique_ptr<Station>> stations;
+  for (int s = 0; s < 4; ++s) {
+    stations.push_back(std::make_unique<Station>("setup 0 passes\naxis COM1 0\n"));
+    test::WriteBytes(stations.back()->Folder().File(L"zvntsim.cfg"), "setup 0 passes\naxis COM1 0\n");
+  }
+  std::array<std::vector<std::string>, 4> failures;
+  std::vector<std::thread> threads;
+  for (int s = 0; s < 4; ++s) {
+    threads.emplace_back([&, s] {
+      for (int i = 0; i < runs; ++i) {
+        const std::wstring tag = L"S" + std::to_wstring(s) + L"-" + std::to_wstring(i);
+        const ConsoleRun run = stations[static_cast<size_t>(s)]->Runner().Run(
+            L"set --port COM1 --axis 0 --baud " + std::wstring(i % 2 ? L"57600" : L"9600") +
+            L" --delay " + std::to_wstring(i) + L" --log \"" + log + L"\" --tag " + tag);
+        if (run.exitCode != 0) {
+          failures[static_cast<size_t>(s)].push_back(ToUtf8(tag) + ": " + run.err);
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  for (const auto& station : failures) {
+    EXPECT_TRUE(station.empty()) << station.front();
+  }
+  const std::string text = test::ReadBytes(log);
+  test::KeepJsonForSchemaCheck("log-line", text);
+  const std::vector<std::string> lines = test::Lines(text);
+  EXPECT_EQ(lines.size(), static_cast<size_t>(4 * runs * 2));
+  std::set<std::string> seen;
+  const std::regex tagged(R"("tag":"(S\d-\d+)".*"setting":"(\w+)")");
+  for (const std::string& line : lines) {
+    const auto object = ParseFlatJson(line);
+    ASSERT_TRUE(object.has_value()) << line;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, tagged)) << line;
+    EXPECT_TRUE(seen.insert(m[1].str() + " " + m[2].str()).second) << line;
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(4 * runs * 2));
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -10,8 +10,8 @@ set(here ${CMAKE_CURRENT_LIST_DIR})
 set(stage ${OUTPUT}.stage)
 file(REMOVE_RECURSE ${stage})
 file(REMOVE ${OUTPUT})
-file(COPY ${BIN_DIR}/quorvel.exe ${BIN_DIR}/ZVNTCOM.DLL ${ICON} ${here}/quorvel.wxs
-  DESTINATION ${stage})
+file(COPY ${BIN_DIR}/quorvel.exe ${BIN_DIR}/quorvelc.exe ${BIN_DIR}/ZVNTCOM.DLL ${ICON}
+  ${here}/quorvel.wxs DESTINATION ${stage})
 
 execute_process(
   COMMAND ${WIXL} -a ${ARCH} -D Version=${VERSION} -D Arch=${ARCH} -o package.msi quorvel.wxs

@@ -235,8 +235,9 @@ TEST(ZipPackage, HoldsTheProgramFolderAndATrainingCopyThatSearches) {
     }
   }
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::wstring>{L"README.txt", L"quorvel.exe",
-                                              L"training/ZVNTCOM.DLL", L"training/quorvel.exe"}));
+  EXPECT_EQ(files, (std::vector<std::wstring>{L"README.txt", L"quorvel.exe", L"quorvelc.exe",
+                                              L"training/ZVNTCOM.DLL", L"training/quorvel.exe",
+                                              L"training/quorvelc.exe"}));
 
   SearchAndStoreResponseDelay(root / L"training" / L"quorvel.exe", false);
   EXPECT_TRUE(StoredResponseDelayOf20(root / L"training" / L"zvntsim.state"));

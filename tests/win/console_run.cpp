@@ -30,7 +30,7 @@ ConsoleRun ConsoleRunner::Run(const std::wstring& arguments) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = out;
   startup.hStdError = err;
-  std::wstring commandLine = L"\"" + folder_.File(L"quorvelc.exe") + L"\" " + arguments;
+  std::wstring commandLine = L"\"" + program_ + L"\" " + arguments;
   PROCESS_INFORMATION process{};
   const BOOL started =
       CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include "console/json_text.h"
 #include "test_support.h"
@@ -16,14 +17,21 @@ struct ConsoleRun {
   std::string err;
 };
 
+// Runs a quorvelc.exe with `folder` as its current folder, which also takes its output files.
 class ConsoleRunner {
  public:
-  explicit ConsoleRunner(const TempFolder& folder) : folder_(folder) {}
-  // quorvelc.exe of `folder` with these arguments, in that folder; at most a minute.
+  // The quorvelc.exe copied into `folder`.
+  explicit ConsoleRunner(const TempFolder& folder)
+      : ConsoleRunner(folder, folder.File(L"quorvelc.exe")) {}
+  // One that lives elsewhere, such as an installed copy.
+  ConsoleRunner(const TempFolder& folder, std::wstring program)
+      : folder_(folder), program_(std::move(program)) {}
+  // The program with these arguments; at most a minute.
   ConsoleRun Run(const std::wstring& arguments);
 
  private:
   const TempFolder& folder_;
+  std::wstring program_;
   unsigned runs_ = 0;
 };
 

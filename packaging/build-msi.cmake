@@ -1,6 +1,6 @@
 # Builds one Windows Installer package: wixl compiles quorvel.wxs in a folder beside the files
 # it packs (it takes no absolute source paths), msibuild adds what wixl cannot express
-# (IniFile.idt, msi-tables.sql).
+# (IniFile.idt, Environment.idt, msi-tables.sql).
 # cmake -DWIXL=… -DMSIBUILD=… -DARCH=x86|x64 -DVERSION=… -DBIN_DIR=… -DICON=… -DOUTPUT=…
 #       -P build-msi.cmake
 
@@ -10,8 +10,8 @@ set(here ${CMAKE_CURRENT_LIST_DIR})
 set(stage ${OUTPUT}.stage)
 file(REMOVE_RECURSE ${stage})
 file(REMOVE ${OUTPUT})
-file(COPY ${BIN_DIR}/quorvel.exe ${BIN_DIR}/ZVNTCOM.DLL ${ICON} ${here}/quorvel.wxs
-  DESTINATION ${stage})
+file(COPY ${BIN_DIR}/quorvel.exe ${BIN_DIR}/quorvelc.exe ${BIN_DIR}/ZVNTCOM.DLL ${ICON}
+  ${here}/quorvel.wxs DESTINATION ${stage})
 
 execute_process(
   COMMAND ${WIXL} -a ${ARCH} -D Version=${VERSION} -D Arch=${ARCH} -o package.msi quorvel.wxs
@@ -30,7 +30,8 @@ foreach(line IN LISTS lines)
   string(REPLACE ";" "\\;" line "${line}")  # one argument, even with ";" in its values
   list(APPEND queries -q "${line}")
 endforeach()
-execute_process(COMMAND ${MSIBUILD} ${stage}/package.msi -i ${here}/IniFile.idt ${queries}
+execute_process(COMMAND ${MSIBUILD} ${stage}/package.msi -i ${here}/IniFile.idt
+    -i ${here}/Environment.idt ${queries}
   OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "msibuild failed (${status}):\n${out}")

@@ -7,6 +7,11 @@ UPDATE Component SET Condition = 'LANG' WHERE Component = 'TrainingLanguage'
 -- Writing the settings (IniFile.idt); their removal runs before RemoveFiles deletes the file.
 INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('RemoveIniValues', 3450)
 INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('WriteIniValues', 5100)
+-- The program folder on the system PATH (Environment.idt: "=-*" sets it on install and takes it
+-- out on removal, in the machine's environment; "[~];" appends it to what is there), so that
+-- quorvelc runs from any prompt opened afterwards.
+INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('RemoveEnvironmentStrings', 3300)
+INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('WriteEnvironmentStrings', 5200)
 -- A build of the same version replaces an installed one too (the other architecture, say).
 DELETE FROM Upgrade WHERE ActionProperty = 'WIX_UPGRADE_DETECTED'
 INSERT INTO Upgrade (UpgradeCode, VersionMax, Attributes, ActionProperty) VALUES ('{778859A3-E8FA-405D-A926-DCCBA22CD27B}', '@VERSION@', 513, 'WIX_UPGRADE_DETECTED')

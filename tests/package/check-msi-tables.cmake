@@ -65,8 +65,22 @@ function(lookup out table key index)
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
+# component_features(<out> <component>): the features that bring the component.
+function(component_features out component)
+  set(features)
+  foreach(link IN LISTS table_FeatureComponents)
+    field(feature "${link}" 0)
+    field(linked "${link}" 1)
+    if(linked STREQUAL component)
+      list(APPEND features ${feature})
+    endif()
+  endforeach()
+  set(${out} "${features}" PARENT_SCOPE)
+endfunction()
+
 foreach(table _SummaryInformation Property Directory Component File Feature FeatureComponents
-              Shortcut IniFile RemoveFile InstallExecuteSequence Upgrade LaunchCondition)
+              Shortcut IniFile RemoveFile InstallExecuteSequence Upgrade LaunchCondition
+              Environment)
   read_table(${table})
 endforeach()
 
@@ -133,19 +147,14 @@ foreach(row IN LISTS table_File)
   field(component "${row}" 1)
   field(name "${row}" 2)
   lookup(directory Component ${component} 2)
-  set(features)
-  foreach(link IN LISTS table_FeatureComponents)
-    field(feature "${link}" 0)
-    field(linked "${link}" 1)
-    if(linked STREQUAL component)
-      list(APPEND features ${feature})
-    endif()
-  endforeach()
+  component_features(features ${component})
   list(APPEND files "${directory}/${name}:${features}")
 endforeach()
 list(SORT files)
-expect("files STREQUAL \"INSTALLDIR/quorvel.exe:Program;TRAININGDIR/ZVNTCOM.DLL:Training;TRAININGDIR/quorvel.exe:Training\""
-  "files (folder/name:feature) are ${files}")
+set(expectedFiles INSTALLDIR/quorvel.exe:Program INSTALLDIR/quorvelc.exe:Program
+  TRAININGDIR/ZVNTCOM.DLL:Training TRAININGDIR/quorvel.exe:Training
+  TRAININGDIR/quorvelc.exe:Training)
+expect("files STREQUAL expectedFiles" "files (folder/name:feature) are ${files}")
 
 foreach(row IN LISTS table_Component)
   field(component "${row}" 0)
@@ -190,6 +199,37 @@ lookup(removeFiles InstallExecuteSequence RemoveFiles 2)
 expect("writeIni MATCHES \"^[0-9]+$\"" "the settings are never written")
 expect("removeIni MATCHES \"^[0-9]+$\" AND removeIni LESS removeFiles"
   "the settings are removed at ${removeIni}, after the files at ${removeFiles}")
+
+# The program folder on the machine's PATH, with the main feature: appended on install and taken
+# out again on removal (the order of the prefix characters carries no meaning).
+set(pathRows 0)
+foreach(row IN LISTS table_Environment)
+  field(name "${row}" 1)
+  field(value "${row}" 2)
+  field(component "${row}" 3)
+  string(TOUPPER "${name}" name)
+  if(NOT name MATCHES "^([-=+!*]*)PATH$")
+    continue()
+  endif()
+  set(prefix "${CMAKE_MATCH_1}")
+  math(EXPR pathRows "${pathRows} + 1")
+  string(REGEX MATCHALL "." flags "${prefix}")
+  list(SORT flags)
+  lookup(directory Component ${component} 2)
+  component_features(features ${component})
+  expect("flags STREQUAL \"*;-;=\""
+    "PATH is changed with \"${prefix}\", not \"=-*\" (set, removed with it, machine-wide)")
+  expect("value STREQUAL \"[~];[INSTALLDIR]\""
+    "PATH gets \"${value}\", not the program folder appended")
+  expect("directory STREQUAL INSTALLDIR AND features STREQUAL Program"
+    "PATH comes with component ${component} in ${directory}, feature ${features}")
+endforeach()
+expect("pathRows EQUAL 1" "${pathRows} rows change PATH")
+lookup(writeEnvironment InstallExecuteSequence WriteEnvironmentStrings 2)
+lookup(removeEnvironment InstallExecuteSequence RemoveEnvironmentStrings 2)
+expect("writeEnvironment MATCHES \"^[0-9]+$\"" "PATH is never written")
+expect("removeEnvironment MATCHES \"^[0-9]+$\" AND removeEnvironment GREATER validate"
+  "the PATH entry is taken out at ${removeEnvironment}, not after InstallValidate at ${validate}")
 
 foreach(name "Quorvel:[#quorvel.exe]" "Quorvel (simulated bus):[#training.quorvel.exe]")
   string(REPLACE ":" ";" parts "${name}")

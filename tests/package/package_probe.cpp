@@ -5,8 +5,10 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <cwchar>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace quorvel::probe {
@@ -18,6 +20,38 @@ constexpr DWORD kMsiexecTimeoutMs = 300000;
 // Both registry views: where Windows Installer keeps a 32-bit product's entries on 64-bit Windows
 // is its own affair (on 32-bit Windows the view flags are ignored).
 constexpr REGSAM kViews[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
+
+constexpr const wchar_t* kSessionEnvironment =
+    L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+
+// A string value of any length (a PATH is often longer than MAX_PATH), as it is stored:
+// REG_EXPAND_SZ unexpanded.
+std::optional<std::wstring> ReadString(HKEY opened, const wchar_t* name) {
+  constexpr DWORD kStrings = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
+  DWORD size = 0;
+  if (RegGetValueW(opened, nullptr, name, kStrings, nullptr, nullptr, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+  size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+  if (RegGetValueW(opened, nullptr, name, kStrings, nullptr, value.data(), &size) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  value.resize(wcsnlen(value.c_str(), value.size()));
+  return value;
+}
+
+std::wstring Expanded(const std::wstring& text) {
+  const DWORD length = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+  if (length == 0) {
+    return text;
+  }
+  std::wstring expanded(length, L'\0');
+  ExpandEnvironmentStringsW(text.c_str(), expanded.data(), length);
+  expanded.resize(length - 1);
+  return expanded;
+}
 
 std::filesystem::path ShellFolder(int csidl) {
   wchar_t path[MAX_PATH] = {};
@@ -132,13 +166,10 @@ std::wstring RegistryText(HKEY root, const std::wstring& key, const wchar_t* nam
     if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS) {
       continue;
     }
-    wchar_t value[MAX_PATH] = {};
-    DWORD size = sizeof(value);
-    const LSTATUS status =
-        RegGetValueW(opened, nullptr, name, RRF_RT_REG_SZ, nullptr, value, &size);
+    const std::optional<std::wstring> value = ReadString(opened, name);
     RegCloseKey(opened);
-    if (status == ERROR_SUCCESS) {
-      return value;
+    if (value) {
+      return *value;
     }
   }
   return {};
@@ -153,6 +184,24 @@ bool RegistryKeyExists(HKEY root, const std::wstring& key) {
     }
   }
   return false;
+}
+
+std::vector<std::wstring> SystemPathFolders() {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionEnvironment, 0, KEY_READ, &opened) !=
+      ERROR_SUCCESS) {
+    return {};
+  }
+  const std::wstring path = ReadString(opened, L"Path").value_or(L"");
+  RegCloseKey(opened);
+  std::vector<std::wstring> folders;
+  std::wistringstream entries(path);
+  for (std::wstring entry; std::getline(entries, entry, L';');) {
+    if (!entry.empty()) {
+      folders.push_back(Expanded(entry));
+    }
+  }
+  return folders;
 }
 
 std::wstring SettingsLanguage(const std::filesystem::path& file) {

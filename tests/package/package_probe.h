@@ -35,6 +35,10 @@ std::optional<Shortcut> FindShortcut(const std::wstring& name);
 // A text value, or whether a key exists, in either registry view (64- or 32-bit).
 std::wstring RegistryText(HKEY root, const std::wstring& key, const wchar_t* name);
 bool RegistryKeyExists(HKEY root, const std::wstring& key);
+// The machine's PATH as a prompt opened now gets it: the folders of the Session Manager's Path
+// value, variables expanded. Empty entries name no folder and are left out: Wine's Windows
+// Installer leaves a ";" behind where it took a folder out.
+std::vector<std::wstring> SystemPathFolders();
 // [Config] LANG= of a settings file, read with the profile functions as the program reads it.
 std::wstring SettingsLanguage(const std::filesystem::path& file);
 std::string ReadText(const std::filesystem::path& file);

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/expected_texts.h"
+#include "console_run.h"
 #include "package_probe.h"
 #include "ui_driver.h"
 #include "windows/control_ids.h"
@@ -21,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace control_id;
+using test::ConsoleRun;
 using test::Control;
 using test::ProgramRun;
 using test::Text;
@@ -96,6 +100,54 @@ bool StoredResponseDelayOf20(const fs::path& stateFile) {
   return probe::ReadText(stateFile).find(" 12=20") != std::string::npos;
 }
 
+// A quorvelc.exe of a package, run from a folder of the test's own (as from any prompt): its
+// output goes there, and it must still find the library beside itself.
+ConsoleRun RunConsole(const fs::path& program, const std::wstring& arguments) {
+  const test::TempFolder folder;
+  test::ConsoleRunner runner(folder, program.wstring());
+  return runner.Run(arguments);
+}
+
+std::string Command(const ConsoleRun& run) {
+  const FlatJson fields = test::Fields(run);
+  const auto command = fields.find("command");
+  return command != fields.end() && std::holds_alternative<std::string>(command->second)
+             ? std::get<std::string>(command->second)
+             : std::string("<none>");
+}
+
+// Needs no bus, so it runs wherever the program is installed.
+void ExpectPortsAsOneJsonObject(const fs::path& program) {
+  const ConsoleRun run = RunConsole(program, L"ports --json");
+  EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+  EXPECT_EQ(Command(run), "ports") << run.out;
+  EXPECT_NE(run.out.find(R"("ports":[)"), std::string::npos) << run.out;
+}
+
+// The simulated bus of a training copy: only axis 0 answers on COM1.
+void ExpectScanFindsAxis0(const fs::path& trainingFolder) {
+  const ConsoleRun run = RunConsole(trainingFolder / L"quorvelc.exe", L"scan --port COM1 --json");
+  EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+  EXPECT_EQ(Command(run), "scan") << run.out;
+  EXPECT_NE(run.out.find(R"("axes":["0"])"), std::string::npos) << run.out;
+}
+
+std::ptrdiff_t TimesOnSystemPath(const fs::path& folder) {
+  const std::vector<std::wstring> folders = probe::SystemPathFolders();
+  return std::count_if(folders.begin(), folders.end(),
+                       [&](const std::wstring& entry) { return probe::SamePath(entry, folder); });
+}
+
+// What "quorvelc" at a prompt opened now starts: the first one the machine's PATH leads to.
+fs::path QuorvelcOnSystemPath() {
+  for (const std::wstring& folder : probe::SystemPathFolders()) {
+    if (fs::exists(fs::path(folder) / L"quorvelc.exe")) {
+      return fs::path(folder) / L"quorvelc.exe";
+    }
+  }
+  return {};
+}
+
 class MsiPackage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,6 +158,7 @@ class MsiPackage : public ::testing::Test {
         << "a Quorvel is installed here already; the test would change it";
     programFolder_ = probe::ProgramFilesFolder() / L"Quorvel";
     trainingFolder_ = programFolder_ / L"training";
+    pathBefore_ = probe::SystemPathFolders();
   }
 
   void TearDown() override {
@@ -137,19 +190,26 @@ class MsiPackage : public ::testing::Test {
     EXPECT_FALSE(probe::FindShortcut(L"Quorvel")) << "shortcut left";
     EXPECT_FALSE(probe::FindShortcut(L"Quorvel (simulated bus)")) << "shortcut left";
     EXPECT_FALSE(probe::RegistryKeyExists(HKEY_LOCAL_MACHINE, L"Software\\Quorvel"));
+    // The program folder is gone from it, and nothing else is.
+    EXPECT_EQ(probe::SystemPathFolders(), pathBefore_) << "the system PATH differs from before";
   }
 
   fs::path programFolder_;
   fs::path trainingFolder_;
+  std::vector<std::wstring> pathBefore_;
 };
 
-TEST_F(MsiPackage, SilentInstallPutsTheProgramAloneAndUninstallRemovesIt) {
+TEST_F(MsiPackage, SilentInstallPutsTheProgramsAloneOnThePathAndUninstallRemovesThem) {
   ASSERT_EQ(Install(Given().msi), 0u);
   const std::wstring product = TheProduct();
   ASSERT_FALSE(product.empty());
 
   EXPECT_TRUE(fs::exists(programFolder_ / L"quorvel.exe"));
   EXPECT_FALSE(fs::exists(programFolder_ / L"ZVNTCOM.DLL")) << "would shadow the maker's library";
+  EXPECT_EQ(TimesOnSystemPath(programFolder_), 1);
+  const fs::path onPath = QuorvelcOnSystemPath();
+  EXPECT_TRUE(probe::SamePath(onPath, programFolder_ / L"quorvelc.exe")) << onPath;
+  ExpectPortsAsOneJsonObject(programFolder_ / L"quorvelc.exe");
   EXPECT_FALSE(fs::exists(trainingFolder_)) << "the training feature is installed only on request";
   EXPECT_FALSE(fs::exists(programFolder_ / L"quorvel.ini")) << "no LANG=, so no settings file";
   EXPECT_FALSE(probe::FindShortcut(L"Quorvel (simulated bus)"));
@@ -196,6 +256,8 @@ TEST_F(MsiPackage, UpgradeKeepsLanguageAndTrainingAndTheTrainingCopySearches) {
   EXPECT_TRUE(fs::exists(programFolder_ / L"quorvel.exe"));
   EXPECT_FALSE(fs::exists(programFolder_ / L"ZVNTCOM.DLL"));
   EXPECT_EQ(probe::SettingsLanguage(programFolder_ / L"quorvel.ini"), L"JP");
+  // The older version's entry went with it.
+  EXPECT_EQ(TimesOnSystemPath(programFolder_), 1);
   // Wine's Windows Installer leaves MigrateFeatureStates a stub, so there the upgrade drops the
   // training feature; the step below adds it again.
   if (!probe::UnderWine()) {
@@ -218,6 +280,7 @@ TEST_F(MsiPackage, UpgradeKeepsLanguageAndTrainingAndTheTrainingCopySearches) {
 
   SearchAndStoreResponseDelay(trainingFolder_ / L"quorvel.exe", true);
   EXPECT_TRUE(StoredResponseDelayOf20(trainingFolder_ / L"zvntsim.state"));
+  ExpectScanFindsAxis0(trainingFolder_);
 
   ASSERT_EQ(Uninstall(Given().msi), 0u);
   ExpectNothingLeft();
@@ -235,11 +298,14 @@ TEST(ZipPackage, HoldsTheProgramFolderAndATrainingCopyThatSearches) {
     }
   }
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::wstring>{L"README.txt", L"quorvel.exe",
-                                              L"training/ZVNTCOM.DLL", L"training/quorvel.exe"}));
+  EXPECT_EQ(files, (std::vector<std::wstring>{L"README.txt", L"quorvel.exe", L"quorvelc.exe",
+                                              L"training/ZVNTCOM.DLL", L"training/quorvel.exe",
+                                              L"training/quorvelc.exe"}));
 
+  ExpectPortsAsOneJsonObject(root / L"quorvelc.exe");
   SearchAndStoreResponseDelay(root / L"training" / L"quorvel.exe", false);
   EXPECT_TRUE(StoredResponseDelayOf20(root / L"training" / L"zvntsim.state"));
+  ExpectScanFindsAxis0(root / L"training");
 }
 
 // Under Program Files a user without administrator rights cannot write beside the stand-in.

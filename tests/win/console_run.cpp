@@ -45,7 +45,7 @@ void KeepJsonForSchemaCheck(const std::string& kind, const std::string& text) {
 
 ConsoleRun ConsoleRunner::Run(const std::wstring& arguments, const ConsoleOptions& options) {
   ConsoleRun run =
-      RunCommand(L"\"" + folder_.File(L"quorvelc.exe") + L"\" " + arguments, options);
+      RunCommand(L"\"" + program_ + L"\" " + arguments, options);
   if (!run.out.empty() && run.out.front() == '{') {
     KeepJsonForSchemaCheck("output", run.out);
   }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/json_text.h"
@@ -27,17 +28,24 @@ struct ConsoleOptions {
   std::function<void(DWORD processId)> whileRunning;
 };
 
+// Runs a quorvelc.exe with `folder` as its current folder, which also takes its output files.
 class ConsoleRunner {
  public:
-  explicit ConsoleRunner(const TempFolder& folder) : folder_(folder) {}
-  // quorvelc.exe of `folder` with these arguments, in that folder; at most a minute (scaled).
-  // A JSON answer on standard output is kept for the schema check.
+  // The quorvelc.exe copied into `folder`.
+  explicit ConsoleRunner(const TempFolder& folder)
+      : ConsoleRunner(folder, folder.File(L"quorvelc.exe")) {}
+  // One that lives elsewhere, such as an installed copy.
+  ConsoleRunner(const TempFolder& folder, std::wstring program)
+      : folder_(folder), program_(std::move(program)) {}
+  // The program with these arguments; at most a minute (scaled). A JSON answer on standard
+  // output is kept for the schema check.
   ConsoleRun Run(const std::wstring& arguments, const ConsoleOptions& options = {});
   // Any command line (a program and its arguments), in that folder, the same way.
   ConsoleRun RunCommand(const std::wstring& commandLine, const ConsoleOptions& options = {});
 
  private:
   const TempFolder& folder_;
+  std::wstring program_;
   unsigned runs_ = 0;
 };
 

@@ -89,6 +89,8 @@ ConsoleEnding::ConsoleEnding() : emitted_(CreateEventW(nullptr, TRUE, FALSE, nul
   // No box may wait for a click: not for a crash, not for a drive without a disk, not for a
   // file that cannot be opened. Crashes end through the program's own handler instead.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  // Ctrl+C too, even when whoever started the program had it ignored (a new process group).
+  SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(OnControl, TRUE);
   std::set_terminate(OnTerminate);
   std::signal(SIGABRT, OnAbort);

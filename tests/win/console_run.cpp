@@ -76,9 +76,8 @@ ConsoleRun ConsoleRunner::RunCommand(const std::wstring& commandLineText,
   startup.hStdError = err;
   std::wstring commandLine = commandLineText;
   std::wstring environment = EnvironmentWith(options.environment);
-  // Ctrl+Break reaches a process group only through a console it shares with the sender.
-  const DWORD flags = CREATE_UNICODE_ENVIRONMENT |
-                      (options.newProcessGroup ? CREATE_NEW_PROCESS_GROUP : CREATE_NO_WINDOW);
+  const DWORD flags =
+      CREATE_UNICODE_ENVIRONMENT | (options.ownConsole ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW);
   PROCESS_INFORMATION process{};
   const BOOL started =
       CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags,

@@ -22,8 +22,8 @@ struct ConsoleRun {
 struct ConsoleOptions {
   // Added to the environment, e.g. L"PORT=COM12".
   std::vector<std::wstring> environment;
-  // Its own process group, so that a test can send it Ctrl+Break.
-  bool newProcessGroup = false;
+  // A console of its own, where a test can press Ctrl+C.
+  bool ownConsole = false;
   // Runs once the process has started, with its id.
   std::function<void(DWORD processId)> whileRunning;
 };

@@ -82,8 +82,9 @@ TEST_P(StationScriptTest, TakesItsSuccessBranchOnlyForAGoodUnit) {
   Station station(c.busConfig);
   std::vector<std::wstring> environment = {L"PORT=COM12", L"LOG=line3.jsonl"};
   environment.insert(environment.begin(), c.environment.begin(), c.environment.end());
-  const ConsoleRun run =
-      station.Runner().RunCommand(L"cmd.exe /c station.cmd SN-0042", {environment});
+  ConsoleOptions options;
+  options.environment = environment;
+  const ConsoleRun run = station.Runner().RunCommand(L"cmd.exe /c station.cmd SN-0042", options);
   const std::string result = test::ReadBytes(station.Folder().File(L"SN-0042.result.json"));
   test::KeepJsonForSchemaCheck("output", result);
   ASSERT_FALSE(result.empty()) << run.out << run.err;
@@ -148,9 +149,18 @@ TEST_P(ConsoleCrashTest, EndsWithItsOwnCodeNamingTheExportAndTheChangesBeforeIt)
   if (!c.changes.empty()) {
     EXPECT_NE(run.out.find(R"("changes":)" + c.changes), std::string::npos) << run.out;
   }
-  const std::vector<std::string> calls = station.Calls();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back() == "_close_zvnt_brk@0", c.closed) << calls.back();
+  // The crashed call is logged first, with "crash" as its result; a close after it is another.
+  const std::vector<std::string> log =
+      test::Lines(test::ReadBytes(station.Folder().File(L"calls.log")));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().rfind("_close_zvnt_brk@0 -> ", 0) == 0 &&
+                log.back().find("-> crash") == std::string::npos,
+            c.closed)
+      << log.back();
+  const auto closes = std::count_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.rfind("_close_zvnt_brk@0", 0) == 0;
+  });
+  EXPECT_EQ(closes, 1);
   // Neither Wine's crash report nor a system message: only quorvelc's own line.
   EXPECT_EQ(run.err.find("nhandled"), std::string::npos) << run.err;
   EXPECT_EQ(test::Lines(run.err).size(), 1u) << run.err;
@@ -200,25 +210,41 @@ TEST(ConsoleCrash, TheLogKeepsEveryChangeUpToTheOneThatCrashed) {
             std::string::npos);
 }
 
-// Ctrl+Break reaches a process through the console it shares with the sender.
-class ConsoleBreakTest : public ::testing::Test {
+// Ctrl+C pressed in the console the program runs in.
+class ConsoleInterruptTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (GetConsoleWindow() == nullptr) {
-      AllocConsole();
-    }
-    // The test itself must live through the event it sends.
+  // The program runs in a console of its own; the test joins it just long enough to press
+  // Ctrl+C there, as an operator would.
+  static void PressCtrlC(DWORD processId) {
+    FreeConsole();
+    ASSERT_TRUE(AttachConsole(processId)) << GetLastError();
     SetConsoleCtrlHandler(nullptr, TRUE);
+    HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(input, INVALID_HANDLE_VALUE) << GetLastError();
+    INPUT_RECORD keys[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      keys[i].EventType = KEY_EVENT;
+      keys[i].Event.KeyEvent.bKeyDown = i == 0;
+      keys[i].Event.KeyEvent.wRepeatCount = 1;
+      keys[i].Event.KeyEvent.wVirtualKeyCode = 'C';
+      keys[i].Event.KeyEvent.uChar.UnicodeChar = 3;
+      keys[i].Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+    }
+    DWORD written = 0;
+    EXPECT_TRUE(WriteConsoleInputW(input, keys, 2, &written)) << GetLastError();
+    CloseHandle(input);
+    FreeConsole();
   }
 };
 
-TEST_F(ConsoleBreakTest, DuringTheSearchTheBusIsClosedAndNothingWasChanged) {
+TEST_F(ConsoleInterruptTest, CtrlCDuringTheSearchClosesTheBusWithNothingChanged) {
   Station station("setup 60000 ms\naxis COM1 0\n");
   ConsoleOptions options;
-  options.newProcessGroup = true;
+  options.ownConsole = true;
   options.whileRunning = [&station](DWORD processId) {
     ASSERT_TRUE(station.WaitForCall("_init_zvnt_config@24"));
-    EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, processId));
+    PressCtrlC(processId);
   };
   const ConsoleRun run = station.Runner().Run(
       L"set --port COM1 --axis 0 --baud 57600 --json", options);
@@ -231,13 +257,13 @@ TEST_F(ConsoleBreakTest, DuringTheSearchTheBusIsClosedAndNothingWasChanged) {
   EXPECT_EQ(calls.back(), "_close_zvnt_brk@0");
 }
 
-TEST_F(ConsoleBreakTest, DuringAChangeThatChangeEndsAndNoOtherBegins) {
+TEST_F(ConsoleInterruptTest, CtrlCDuringAChangeLetsItEndAndBeginsNoOther) {
   Station station("axis COM1 0\ndelay _memcmd_form3@24 1500 ms\n");
   ConsoleOptions options;
-  options.newProcessGroup = true;
+  options.ownConsole = true;
   options.whileRunning = [&station](DWORD processId) {
     ASSERT_TRUE(station.WaitForCall("_write_svmem@12 0 9"));
-    EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, processId));
+    PressCtrlC(processId);
   };
   const ConsoleRun run = station.Runner().Run(
       L"set --port COM1 --axis 0 --baud 57600 --delay 20 --json", options);
@@ -290,7 +316,7 @@ TEST(SharedLog, FourStationsAppendingAtOnceLoseAndSplitNoLine) {
   const std::vector<std::string> lines = test::Lines(text);
   EXPECT_EQ(lines.size(), static_cast<size_t>(4 * runs * 2));
   std::set<std::string> seen;
-  const std::regex tagged(R"("tag":"(S\d-\d+)".*"setting":"(\w+)")");
+  const std::regex tagged(R"re("tag":"(S\d-\d+)".*"setting":"(\w+)")re");
   for (const std::string& line : lines) {
     const auto object = ParseFlatJson(line);
     ASSERT_TRUE(object.has_value()) << line;

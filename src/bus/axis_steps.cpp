@@ -9,15 +9,6 @@ constexpr const char* kQueryCommand = "Q1";
 constexpr const char* kStoreCommand = "V5";
 }  // namespace
 
-bool BaudCodeKept(int32_t written, const ReadBack& readBack) {
-  return readBack.baudCode.has_value() && (static_cast<uint32_t>(*readBack.baudCode) & 0xFF) ==
-                                              (static_cast<uint32_t>(written) & 0xFF);
-}
-
-bool ResponseDelayKept(int32_t written, const ReadBack& readBack) {
-  return readBack.responseDelay == written;
-}
-
 std::vector<int32_t> AxisSteps::AnsweringAxes() const {
   // A table the library leaves unfilled reads as "no axis answers".
   std::array<int16_t, 17> table{};

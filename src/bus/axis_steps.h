@@ -26,11 +26,6 @@ struct ChangeResult {
   ReadBack readBack;  // what the read-back found, when it ran
 };
 
-// Whether the axis kept what was written, judged by what its read-back shows. A baud-rate code
-// is recognised by its last two hex digits, as the axis window shows it.
-bool BaudCodeKept(int32_t written, const ReadBack& readBack);
-bool ResponseDelayKept(int32_t written, const ReadBack& readBack);
-
 class AxisSteps {
  public:
   explicit AxisSteps(const ZvntApi& api) : api_(api) {}

@@ -4,28 +4,19 @@
 #include <array>
 #include <string>
 
+#include "platform/scoped_flag.h"
+
 namespace quorvel {
 
 namespace {
 
 constexpr double kProgressMax = 16383;
 
-class SearchingFlag {
- public:
-  explicit SearchingFlag(bool& flag) : flag_(flag) { flag_ = true; }
-  ~SearchingFlag() { flag_ = false; }
-  SearchingFlag(const SearchingFlag&) = delete;
-  SearchingFlag& operator=(const SearchingFlag&) = delete;
-
- private:
-  bool& flag_;
-};
-
 }  // namespace
 
 bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator,
                            const std::function<void()>& whileWaiting) {
-  const SearchingFlag flag(searching_);
+  const ScopedFlag flag(searching_);
   abortRequested_ = false;
   lastPasses_ = 0;
 

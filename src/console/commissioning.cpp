@@ -6,7 +6,10 @@
 #include "bus/axis_steps.h"
 #include "console/json_text.h"
 #include "version.h"
-#include "windows/axis_text.h"
+#include "axis/axis_settings.h"
+#include "axis/axis_text.h"
+#include "axis/baud_table.h"
+#include "axis/fault_codes.h"
 
 namespace quorvel {
 namespace {
@@ -67,9 +70,14 @@ JsonObject Header(const std::string& command, const std::string& host, const std
 }
 
 std::string BaudText(int32_t code) {
-  const auto rate = BaudRateForCode(code);
-  return (rate ? std::to_string(*rate) + " bps" : std::string("unknown rate")) + " (code " +
-         std::to_string(code) + ")";
+  const BaudRow* row = BaudRowForExactCode(code);
+  return (row != nullptr ? std::to_string(row->rate) + " bps" : std::string("unknown rate")) +
+         " (code " + std::to_string(code) + ")";
+}
+
+// A setting's value as a person reads it.
+std::string ValueText(const AxisSetting& setting, int32_t value) {
+  return &setting == &kBaudSetting ? BaudText(value) : std::to_string(value) + " ms";
 }
 
 }  // namespace
@@ -152,9 +160,8 @@ class ConsoleCommand::Run {
   bool StopRequested() const { return platform_.stopRequested && platform_.stopRequested(); }
 
   // Checked before each step that sends something: what was done stays done and is reported.
-  bool GoOn(const char* before) {
-    return !StopRequested() ||
-           Fail(exit_code::kInterrupted, std::string("interrupted before ") + before);
+  bool GoOn(const std::string& before) {
+    return !StopRequested() || Fail(exit_code::kInterrupted, "interrupted before " + before);
   }
 
   ConsoleResult Finish() {
@@ -317,7 +324,8 @@ class ConsoleCommand::Run {
       return std::nullopt;
     }
     if (!steps.Query(axis)) {
-      Fail(exit_code::kNoAnswer, "axis " + AxisText(axis) + " did not accept the query", "#0301");
+      Fail(exit_code::kNoAnswer, "axis " + AxisText(axis) + " did not accept the query",
+           ToUtf8(kFaultQuery));
       return std::nullopt;
     }
     const ReadBack held = steps.Read(axis, false);
@@ -329,9 +337,8 @@ class ConsoleCommand::Run {
   }
 
   void Show(const ReadBack& held) {
-    const auto rate = BaudRateForCode(*held.baudCode);
-    if (rate) {
-      json_.Add("baudRate", int64_t{*rate});
+    if (const BaudRow* row = BaudRowForExactCode(*held.baudCode)) {
+      json_.Add("baudRate", int64_t{row->rate});
     } else {
       json_.AddNull("baudRate");
     }
@@ -357,7 +364,7 @@ class ConsoleCommand::Run {
 
   void WriteBackup(const ReadBack& held) {
     const AxisBackup backup{*args_.axis, *held.baudCode, *held.responseDelay};
-    if (!BaudRateForCode(backup.baudCode)) {
+    if (BaudRowForExactCode(backup.baudCode) == nullptr) {
       Fail(exit_code::kRefused, "the axis holds the baud-rate code " +
                                     std::to_string(backup.baudCode) +
                                     ", which is not in the table: no backup written");
@@ -410,24 +417,24 @@ class ConsoleCommand::Run {
 
   // A refused step or a failed read-back ends the command; so does a value the axis did not
   // keep. Every way the change ends is recorded.
-  bool Conclude(const Change& c, const ChangeResult& r, const char* writeFault,
-                const char* storeFault, const std::string& readBack, bool kept,
-                const std::string& notKept) {
+  bool Conclude(const Change& c, ChangeStep step, std::wstring_view faultCode,
+                const std::string& readBack, bool kept, const std::string& notKept) {
     // When the change failed too, its own failure is the one reported: it says more about the
     // unit than the log does.
     const char* logNote = " (and the log could not be written)";
-    switch (r.step) {
+    const std::string fault = ToUtf8(faultCode);
+    switch (step) {
       case ChangeStep::WriteRefused: {
-        const bool logged = Record(c, "null", std::string("refused ") + writeFault);
+        const bool logged = Record(c, "null", "refused " + fault);
         return Fail(exit_code::kRefused,
-                    std::string(c.setting) + " was refused" + (logged ? "" : logNote), writeFault);
+                    std::string(c.setting) + " was refused" + (logged ? "" : logNote), fault);
       }
       case ChangeStep::StoreRefused: {
-        const bool logged = Record(c, "null", std::string("refused ") + storeFault);
+        const bool logged = Record(c, "null", "refused " + fault);
         return Fail(exit_code::kRefused,
                     "\"V5\" after the change of " + std::string(c.setting) + " was refused" +
                         (logged ? "" : logNote),
-                    storeFault);
+                    fault);
       }
       case ChangeStep::ReadBackFailed: {
         const bool logged = Record(c, "null", "read-back failed");
@@ -471,43 +478,37 @@ class ConsoleCommand::Run {
       json_.Add("newAxis", AxisText(axis));
       const ChangeResult r = steps.StoreRenumbered(axis);
       const bool answers = r.step == ChangeStep::Done && steps.Query(axis);
-      if (!Conclude(c, r, "#0201", "#0201", answers ? c.newValue : "null", answers,
+      if (!Conclude(c, r.step, FaultOf(r.step, kFaultRenumberStore, kFaultRenumberStore),
+                    answers ? c.newValue : "null", answers,
                     "the axis does not answer under its new number " + AxisText(axis))) {
         return;
       }
       held = r.readBack;
     }
-    if (want.baudCode) {
-      const Change c{axis, "baudCode", Number(held.baudCode), Number(want.baudCode)};
-      if (!GoOn("the change of the baud rate")) {
+    struct Wanted {
+      const AxisSetting& setting;
+      std::optional<int32_t> value;
+      const char* what;
+    };
+    for (const Wanted& w : {Wanted{kBaudSetting, want.baudCode, "the baud rate"},
+                            Wanted{kDelaySetting, want.delay, "the response delay"}}) {
+      if (!w.value) {
+        continue;
+      }
+      const Change c{axis, w.setting.name, Number(held.*w.setting.held), Number(w.value)};
+      if (!GoOn(std::string("the change of ") + w.what)) {
         return;
       }
       Begin(c);
-      const ChangeResult r = steps.WriteStoreReadBack(axis, kAddressBaudCode, *want.baudCode);
-      if (!Conclude(c, r, "#0213", "#0211", Number(r.readBack.baudCode),
-                    BaudCodeKept(*want.baudCode, r.readBack),
-                    "the baud rate " + BaudText(*want.baudCode) +
+      const SettingChange r = ChangeSetting(steps, axis, w.setting, *w.value);
+      const auto heldNow = r.Held(w.setting);
+      if (!Conclude(c, r.result.step, r.fault, Number(heldNow), r.kept,
+                    std::string(w.what) + " " + ValueText(w.setting, *w.value) +
                         " was written but the axis holds " +
-                        (r.readBack.baudCode ? BaudText(*r.readBack.baudCode) : "nothing"))) {
+                        (heldNow ? ValueText(w.setting, *heldNow) : "nothing"))) {
         return;
       }
-      held = r.readBack;
-    }
-    if (want.delay) {
-      const Change c{axis, "responseDelay", Number(held.responseDelay), Number(want.delay)};
-      if (!GoOn("the change of the response delay")) {
-        return;
-      }
-      Begin(c);
-      const ChangeResult r = steps.WriteStoreReadBack(axis, kAddressResponseDelay, *want.delay);
-      if (!Conclude(c, r, "#0222", "#0221", Number(r.readBack.responseDelay),
-                    ResponseDelayKept(*want.delay, r.readBack),
-                    "the response delay " + std::to_string(*want.delay) +
-                        " ms was written but the axis holds " + Number(r.readBack.responseDelay) +
-                        " ms")) {
-        return;
-      }
-      held = r.readBack;
+      held = r.result.readBack;
     }
     json_.Add("baudCode", *held.baudCode).Add("responseDelay", *held.responseDelay);
   }
@@ -569,8 +570,8 @@ std::string BackupText(const AxisBackup& backup, const std::string& port, const 
   object.Add("axis", AxisText(backup.axis)).Add("baudCode", backup.baudCode);
   object.Add("responseDelay", backup.responseDelay);
   // For the reader only: restore takes the code above.
-  if (const auto rate = BaudRateForCode(backup.baudCode)) {
-    object.Add("baudRate", int64_t{*rate});
+  if (const BaudRow* row = BaudRowForExactCode(backup.baudCode)) {
+    object.Add("baudRate", int64_t{row->rate});
   }
   object.Add("port", port).Add("time", time);
   return object.Text() + "\n";
@@ -612,7 +613,7 @@ std::optional<AxisBackup> ParseBackup(std::string_view text, std::string& error)
     return std::nullopt;
   }
   if (!code || *code < INT32_MIN || *code > INT32_MAX ||
-      !BaudRateForCode(static_cast<int32_t>(*code))) {
+      BaudRowForExactCode(static_cast<int32_t>(*code)) == nullptr) {
     error = "has no baud-rate code of the table";
     return std::nullopt;
   }

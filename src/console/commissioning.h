@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bus/kel_wrapper.h"
-#include "bus/serial_ports.h"
+#include "platform/serial_ports.h"
 #include "bus/zvnt_api.h"
 #include "console/console_args.h"
 #include "console/exit_codes.h"

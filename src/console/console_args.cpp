@@ -5,7 +5,8 @@
 
 #include "console/exit_codes.h"
 #include "console/json_text.h"
-#include "windows/axis_text.h"
+#include "axis/axis_text.h"
+#include "axis/baud_table.h"
 
 namespace quorvel {
 namespace {
@@ -25,9 +26,6 @@ constexpr std::array<VerbName, 8> kVerbs = {{
     {L"help", ConsoleVerb::Help},
     {L"--help", ConsoleVerb::Help},
 }};
-
-constexpr std::array<int32_t, 8> kBaudRates = {9600,  19200, 38400, 76800,
-                                               14400, 28800, 57600, 115200};
 
 // Printable ASCII for messages about what was typed; anything else shows as '?'.
 std::string Printable(std::wstring_view text) {
@@ -92,31 +90,6 @@ std::optional<std::string> ParseComPort(std::wstring_view text) {
     return std::nullopt;
   }
   return "COM" + std::to_string(*number);
-}
-
-std::optional<int32_t> BaudCodeForRate(std::wstring_view text) {
-  if (text.size() > 3) {
-    const std::wstring_view tail = text.substr(text.size() - 3);
-    if ((tail[0] | 0x20) == L'b' && (tail[1] | 0x20) == L'p' && (tail[2] | 0x20) == L's') {
-      text.remove_suffix(3);
-    }
-  }
-  const auto rate = ParseDecimal(text, 1000000);
-  for (size_t i = 0; rate && i < kBaudRates.size(); ++i) {
-    if (static_cast<int32_t>(*rate) == kBaudRates[i]) {
-      return kBaudTable[i].code;
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<int32_t> BaudRateForCode(int32_t code) {
-  for (size_t i = 0; i < kBaudTable.size(); ++i) {
-    if (kBaudTable[i].code == code) {
-      return kBaudRates[i];
-    }
-  }
-  return std::nullopt;
 }
 
 std::optional<std::string> ParseTag(std::wstring_view text) {
@@ -200,11 +173,11 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& words) {
         args.newAxisDigit = static_cast<char>(value[0]);
       }
     } else if (option == L"--baud") {
-      args.baudCode = BaudCodeForRate(value);
-      if (!args.baudCode) {
-        return fail("baud rate \"" + Printable(value) +
-                    "\" is not one of 9600 19200 38400 76800 14400 28800 57600 115200");
+      const BaudRow* row = BaudRowForRate(value);
+      if (row == nullptr) {
+        return fail("baud rate \"" + Printable(value) + "\" is not one of " + BaudRatesText());
       }
+      args.baudCode = row->code;
     } else if (option == L"--delay") {
       args.delay = ParseResponseDelay(value);
       if (!args.delay || value.empty() || value.front() == L' ' || value.back() == L' ') {
@@ -291,7 +264,7 @@ options:
 
 set changes the number first (only when exactly one axis answers), then the baud rate, then the
 delay; each is stored with "V5", read back and verified; it stops at the first failure.
-Baud rates: 9600 19200 38400 76800 14400 28800 57600 115200.
+Baud rates: )" + BaudRatesText() + R"(.
 
 exit codes:
 )" + ExitCodeHelp();

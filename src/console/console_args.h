@@ -44,11 +44,6 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& words);
 
 // "COM1" … "COM99", in either case, without leading zeros; the canonical upper-case form.
 std::optional<std::string> ParseComPort(std::wstring_view text);
-// "57600" (or "57600bps"): the code of that baud rate in the table.
-std::optional<int32_t> BaudCodeForRate(std::wstring_view text);
-// 57600 for the code 19; nullopt for a code not in the table.
-std::optional<int32_t> BaudRateForCode(int32_t code);
-
 std::string ConsoleHelp();
 
 }  // namespace quorvel

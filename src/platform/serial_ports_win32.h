@@ -2,7 +2,7 @@
 // device's friendly name where the system has one.
 #pragma once
 
-#include "bus/serial_ports.h"
+#include "platform/serial_ports.h"
 
 namespace quorvel {
 

@@ -39,12 +39,4 @@ std::wstring QuotedInput(std::wstring_view typed);
 
 void ShowCommFault(MessageBoxService& boxes, const MainModule& shared, std::wstring_view code);
 
-// Fault codes.
-inline constexpr std::wstring_view kFaultQuery = L"#0301";
-inline constexpr std::wstring_view kFaultRenumberStore = L"#0201";
-inline constexpr std::wstring_view kFaultBaudWrite = L"#0213";
-inline constexpr std::wstring_view kFaultBaudStore = L"#0211";
-inline constexpr std::wstring_view kFaultDelayWrite = L"#0222";
-inline constexpr std::wstring_view kFaultDelayStore = L"#0221";
-
 }  // namespace quorvel

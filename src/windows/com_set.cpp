@@ -1,24 +1,10 @@
 #include "windows/com_set.h"
 
-#include "windows/axis_text.h"
+#include "axis/axis_text.h"
+#include "platform/scoped_flag.h"
 #include "windows/quorvel1.h"
 
 namespace quorvel {
-
-namespace {
-
-class BusyFlag {
- public:
-  explicit BusyFlag(bool& flag) : flag_(flag) { flag_ = true; }
-  ~BusyFlag() { flag_ = false; }
-  BusyFlag(const BusyFlag&) = delete;
-  BusyFlag& operator=(const BusyFlag&) = delete;
-
- private:
-  bool& flag_;
-};
-
-}  // namespace
 
 std::wstring PortNameForIndex(int index) {
   if (index >= 1 && index <= 8) {
@@ -86,7 +72,7 @@ void ComSet::OnOK() {
   if (busy_) {
     return;
   }
-  const BusyFlag busy(busy_);
+  const ScopedFlag busy(busy_);
   view_.SetBusyVisible(true);
   view_.SetButtonsVisible(false);
   shared_.PortName = PortNameForEntry(view_.SelectedPortIndex(), portEntries_);

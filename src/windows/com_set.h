@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bus/kel_wrapper.h"
-#include "bus/serial_ports.h"
+#include "platform/serial_ports.h"
 #include "bus/zvnt_api.h"
 #include "startup/message_boxes.h"
 #include "windows/views.h"

@@ -118,30 +118,29 @@ void Quorvel1::OnSetAxis() {
   currentAxis_ = *newAxis;
   view_.SetCAxisText(AxisNumberText(currentAxis_));
 
-  if (ChangeReadBack(steps_.StoreRenumbered(currentAxis_), kFaultRenumberStore,
-                     kFaultRenumberStore) &&
-      !steps_.Query(currentAxis_)) {
+  SettingChange renumbered;
+  renumbered.result = steps_.StoreRenumbered(currentAxis_);
+  renumbered.fault = FaultOf(renumbered.result.step, kFaultRenumberStore, kFaultRenumberStore);
+  if (ShowChange(renumbered) && !steps_.Query(currentAxis_)) {
     boxes_.Show(ExtraNotice(shared_, ExtraText::AxisNumberNotKept,
                             {AxisNumberText(oldAxis), AxisNumberText(currentAxis_)}));
   }
 }
 
 void Quorvel1::OnSetBaud() {
-  const int index = view_.SelectedBaudIndex();
-  const std::wstring entry = index < 0 ? std::wstring() : view_.BaudEntryText(index);
-  const auto code = BaudCodeForEntry(entry);
-  if (!code) {
+  // The list is the table, in its order: the selected entry is its row.
+  const BaudRow* row = BaudRowAt(view_.SelectedBaudIndex());
+  if (row == nullptr) {
     ShowCommFault(boxes_, shared_, kFaultBaudWrite);
     return;
   }
-  const int32_t written = *code;
-  const ChangeResult result = steps_.WriteStoreReadBack(currentAxis_, kAddressBaudCode, written);
-  if (ChangeReadBack(result, kFaultBaudWrite, kFaultBaudStore) &&
-      !BaudCodeKept(written, result.readBack)) {
-    const int32_t held = *result.readBack.baudCode;
-    boxes_.Show(ExtraNotice(
-        shared_, ExtraText::BaudRateNotKept,
-        {entry, BaudCodeText(written), BaudEntryForCode(held).value_or(L"?"), BaudCodeText(held)}));
+  const SettingChange change = ChangeSetting(steps_, currentAxis_, kBaudSetting, row->code);
+  if (ShowChange(change) && !change.kept) {
+    const int32_t held = *change.Held(kBaudSetting);
+    const BaudRow* heldRow = BaudRowForCode(held);
+    boxes_.Show(ExtraNotice(shared_, ExtraText::BaudRateNotKept,
+                            {row->entry, BaudCodeText(row->code),
+                             heldRow != nullptr ? heldRow->entry : L"?", BaudCodeText(held)}));
   }
 }
 
@@ -152,33 +151,25 @@ void Quorvel1::OnSetRtim() {
     boxes_.Show(ExtraNotice(shared_, ExtraText::ResponseDelayInvalid, {QuotedInput(text)}));
     return;
   }
-  const ChangeResult result =
-      steps_.WriteStoreReadBack(currentAxis_, kAddressResponseDelay, *delay);
-  if (ChangeReadBack(result, kFaultDelayWrite, kFaultDelayStore) &&
-      !ResponseDelayKept(*delay, result.readBack)) {
-    boxes_.Show(
-        ExtraNotice(shared_, ExtraText::ResponseDelayNotKept,
-                    {std::to_wstring(*delay), std::to_wstring(*result.readBack.responseDelay)}));
+  const SettingChange change = ChangeSetting(steps_, currentAxis_, kDelaySetting, *delay);
+  if (ShowChange(change) && !change.kept) {
+    boxes_.Show(ExtraNotice(shared_, ExtraText::ResponseDelayNotKept,
+                            {std::to_wstring(*delay),
+                             std::to_wstring(*change.Held(kDelaySetting))}));
   }
 }
 
-bool Quorvel1::ChangeReadBack(const ChangeResult& result, std::wstring_view writeFault,
-                              std::wstring_view storeFault) {
-  ShowReadBack(result.readBack);
-  switch (result.step) {
-    case ChangeStep::Done:
-      return true;
-    case ChangeStep::WriteRefused:
-      ShowCommFault(boxes_, shared_, writeFault);
-      return false;
-    case ChangeStep::StoreRefused:
-      ShowCommFault(boxes_, shared_, storeFault);
-      return false;
-    case ChangeStep::ReadBackFailed:
-      boxes_.Show(FailureBox(shared_));
-      return false;
+bool Quorvel1::ShowChange(const SettingChange& change) {
+  ShowReadBack(change.result.readBack);
+  if (!change.fault.empty()) {
+    ShowCommFault(boxes_, shared_, change.fault);
+    return false;
   }
-  return false;
+  if (change.result.step == ChangeStep::ReadBackFailed) {
+    boxes_.Show(FailureBox(shared_));
+    return false;
+  }
+  return true;
 }
 
 void Quorvel1::OnExit() {

@@ -9,7 +9,10 @@
 #include "bus/kel_wrapper.h"
 #include "bus/zvnt_api.h"
 #include "startup/message_boxes.h"
-#include "windows/axis_text.h"
+#include "axis/axis_settings.h"
+#include "axis/axis_text.h"
+#include "axis/baud_table.h"
+#include "axis/fault_codes.h"
 #include "windows/views.h"
 
 namespace quorvel {
@@ -49,8 +52,7 @@ class Quorvel1 {
   bool ShowReadBack(const ReadBack& readBack);
   // Shows what a change's read-back found; each refused step has its own box. True when the
   // change got as far as a complete read-back, so that what the axis holds can be judged.
-  bool ChangeReadBack(const ChangeResult& result, std::wstring_view writeFault,
-                      std::wstring_view storeFault);
+  bool ShowChange(const SettingChange& change);
 
   MainModule& shared_;
   AxisSteps steps_;

@@ -1,7 +1,7 @@
 // The axis-number text rules: the current axis read from ComboCAxis, the new number taken from
 // the last character of ComboNAxis. Input: UTF-16 units, the text as typed.
 #include "fuzz_support.h"
-#include "windows/axis_text.h"
+#include "axis/axis_text.h"
 
 namespace quorvel {
 namespace {

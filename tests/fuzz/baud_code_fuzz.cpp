@@ -1,26 +1,28 @@
 // The baud-rate rules: the code text formed from a value read back from address 9, the entry it
-// selects, and the code written for an entry's text. Input: UTF-16 units, the text of ComboBaud;
+// selects, and the row of a rate typed on the command line. Input: UTF-16 units, the text of ComboBaud;
 // its first four bytes are also taken as the value read back.
 #include <cstring>
 #include <cwchar>
 
 #include "fuzz_support.h"
-#include "windows/axis_text.h"
+#include "axis/axis_text.h"
+#include "axis/baud_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorvel;
   const std::wstring text = fuzz::Utf16Units(data, size);
 
-  const std::optional<int32_t> code = BaudCodeForEntry(text);
-  size_t matches = 0;
-  for (size_t i = 0; i < kBaudTable.size(); ++i) {
-    if (text == kBaudTable[i].entry) {
-      ++matches;
-      QUORVEL_FUZZ_CHECK(code == kBaudTable[i].code);
-      QUORVEL_FUZZ_CHECK(BaudCodeToIndex(BaudCodeText(*code)) == static_cast<int16_t>(i));
+  // A rate as typed on quorvelc's command line: a row only for the digits of its own rate.
+  if (const BaudRow* row = BaudRowForRate(text)) {
+    std::wstring digits = text;
+    if (digits.size() > 3 && (digits.back() | 0x20) == L's') {
+      digits.resize(digits.size() - 3);
     }
+    while (digits.size() > 1 && digits.front() == L'0') {
+      digits.erase(digits.begin());
+    }
+    QUORVEL_FUZZ_CHECK(digits == std::to_wstring(row->rate));
   }
-  QUORVEL_FUZZ_CHECK(code.has_value() == (matches == 1));
 
   const int16_t index = BaudCodeToIndex(text);
   QUORVEL_FUZZ_CHECK(index >= 0 && index <= 7);

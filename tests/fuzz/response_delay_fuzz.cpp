@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "windows/axis_text.h"
+#include "axis/axis_text.h"
 
 namespace quorvel {
 namespace {

@@ -1,4 +1,5 @@
-#include "windows/axis_text.h"
+#include "axis/axis_text.h"
+#include "axis/baud_table.h"
 
 #include <gtest/gtest.h>
 
@@ -17,25 +18,40 @@ TEST(BaudCodeText, LastTwoUpperCaseHexDigits) {
   }
 }
 
-// Reading back the code the program wrote for an entry must show that same entry again.
-TEST(BaudCodes, EveryEntryComesBackFromItsOwnCode) {
+// Every lookup comes from the same row: the list index, the code read back, the rate typed.
+TEST(BaudTable, EveryRowIsFoundByItsIndexItsCodeAndItsRate) {
   for (size_t i = 0; i < kBaudTable.size(); ++i) {
     const BaudRow& row = kBaudTable[i];
-    EXPECT_EQ(BaudCodeForEntry(row.entry), row.code) << row.entry;
+    EXPECT_EQ(BaudRowAt(static_cast<int>(i)), &row) << row.entry;
+    // Reading back the code written for an entry shows that same entry again.
     EXPECT_EQ(BaudCodeToIndex(BaudCodeText(row.code)), static_cast<int16_t>(i)) << row.entry;
+    EXPECT_EQ(BaudRowForCode(row.code), &row) << row.entry;
+    EXPECT_EQ(BaudRowForExactCode(row.code), &row) << row.entry;
+    EXPECT_EQ(BaudRowForRate(std::to_wstring(row.rate)), &row) << row.entry;
+    EXPECT_EQ(BaudRowForRate(std::to_wstring(row.rate) + L"BpS"), &row) << row.entry;
+    EXPECT_EQ(std::wstring(row.entry), std::to_wstring(row.rate) + L" bps");
   }
 }
 
-TEST(BaudCodes, UnknownCodesShowTheLastEntry) {
+TEST(BaudTable, UnknownCodesShowTheLastEntryButHaveNoRow) {
   for (const wchar_t* text : {L"14", L"00", L"FF", L"4", L"", L"0x04"}) {
     EXPECT_EQ(BaudCodeToIndex(text), 7) << text;
   }
+  // A code is recognised by its last two hex digits, as the window shows it; only an exact
+  // code has an exact row.
+  EXPECT_EQ(BaudRowForCode(0x111), &kBaudTable[4]);
+  EXPECT_EQ(BaudRowForExactCode(0x111), nullptr);
+  EXPECT_EQ(BaudRowForCode(3), nullptr);
 }
 
-TEST(BaudCodes, OnlyExactEntryTextsHaveACode) {
-  for (const wchar_t* text : {L"9600", L"9600 bps ", L"9600 BPS", L"", L"4"}) {
-    EXPECT_EQ(BaudCodeForEntry(text), std::nullopt) << text;
+TEST(BaudTable, OnlyTheListsIndexesAndTheTablesRatesHaveARow) {
+  for (int index : {-1, 8, 100}) {
+    EXPECT_EQ(BaudRowAt(index), nullptr) << index;
   }
+  for (const wchar_t* text : {L"4800", L"9600 bps", L"", L"bps", L"96OO", L"99999999999", L"-9600"}) {
+    EXPECT_EQ(BaudRowForRate(text), nullptr) << text;
+  }
+  EXPECT_EQ(BaudRatesText(), "9600 19200 38400 76800 14400 28800 57600 115200");
 }
 
 TEST(ResponseDelayText, BlankOrMinusBeforeTheDigits) {

@@ -1,4 +1,4 @@
-#include "windows/axis_text.h"
+#include "axis/axis_text.h"
 
 namespace quorvel {
 
@@ -19,48 +19,6 @@ std::wstring_view TrimBlanks(std::wstring_view text) {
 }
 
 }  // namespace
-
-std::wstring BaudCodeText(int32_t code) {
-  auto bits = static_cast<uint32_t>(code);
-  std::wstring text = L"00";
-  std::wstring digits;
-  do {
-    digits.insert(digits.begin(), kHexDigits[bits & 0xF]);
-    bits >>= 4;
-  } while (bits != 0);
-  text += digits;
-  return text.substr(text.size() - 2);
-}
-
-int16_t BaudCodeToIndex(std::wstring_view codeText) {
-  static constexpr std::array<std::wstring_view, 7> kCodes = {L"04", L"05", L"06", L"07",
-                                                              L"11", L"12", L"13"};
-  for (size_t i = 0; i < kCodes.size(); ++i) {
-    if (codeText == kCodes[i]) {
-      return static_cast<int16_t>(i);
-    }
-  }
-  return 7;
-}
-
-std::optional<int32_t> BaudCodeForEntry(std::wstring_view entryText) {
-  for (const BaudRow& row : kBaudTable) {
-    if (entryText == row.entry) {
-      return row.code;
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<std::wstring_view> BaudEntryForCode(int32_t code) {
-  const std::wstring shown = BaudCodeText(code);
-  for (const BaudRow& row : kBaudTable) {
-    if (BaudCodeText(row.code) == shown) {
-      return row.entry;
-    }
-  }
-  return std::nullopt;
-}
 
 std::wstring ResponseDelayText(int32_t value) {
   const int64_t wide = value;

@@ -1,0 +1,46 @@
+// The two settings a change writes, described once: where each lives in the axis, the fault
+// of each step the library may refuse, and how a read-back shows that the axis kept it. The
+// axis window and quorvelc both change them through ChangeSetting.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "bus/axis_steps.h"
+
+namespace quorvel {
+
+struct AxisSetting {
+  const char* name;  // in quorvelc's output and log
+  int32_t address;
+  std::wstring_view writeFault;
+  std::wstring_view storeFault;
+  std::optional<int32_t> ReadBack::*held;
+  // Whether `held`, read back after `written` was stored, is what was written.
+  bool (*kept)(int32_t written, int32_t held);
+};
+
+extern const AxisSetting kBaudSetting;
+extern const AxisSetting kDelaySetting;
+
+struct SettingChange {
+  ChangeResult result;
+  // The refused step's fault code; empty when none was refused (a failed read-back has none).
+  std::wstring_view fault;
+  // The read-back ran and shows what was written.
+  bool kept = false;
+  std::optional<int32_t> Held(const AxisSetting& setting) const {
+    return result.readBack.*setting.held;
+  }
+};
+
+// The fault of a change that got as far as `step`.
+std::wstring_view FaultOf(ChangeStep step, std::wstring_view writeFault,
+                          std::wstring_view storeFault);
+
+// The value written, "V5", the reload and read-back, and the verdict.
+SettingChange ChangeSetting(const AxisSteps& steps, int32_t axis, const AxisSetting& setting,
+                            int32_t value);
+
+}  // namespace quorvel

@@ -1,286 +1,82 @@
 #include "console/json_text.h"
 
-#include <cstdio>
+#include <limits>
+#include <set>
 
 namespace quorvel {
 
-std::string JsonString(std::string_view utf8) {
-  std::string out = "\"";
-  for (char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", c);
-          out += escape;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
+namespace {
+
+std::string Dump(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void JsonObject::Key(std::string_view key) {
-  if (body_.size() > 1) {
-    body_ += ',';
-  }
-  body_ += JsonString(key);
-  body_ += ':';
-}
+}  // namespace
+
+std::string JsonString(std::string_view utf8) { return Dump(std::string(utf8)); }
 
 JsonObject& JsonObject::Add(std::string_view key, std::string_view text) {
-  Key(key);
-  body_ += JsonString(text);
+  object_[std::string(key)] = std::string(text);
   return *this;
 }
 
 JsonObject& JsonObject::Add(std::string_view key, int64_t number) {
-  Key(key);
-  body_ += std::to_string(number);
+  object_[std::string(key)] = number;
   return *this;
 }
 
 JsonObject& JsonObject::Add(std::string_view key, bool flag) {
-  Key(key);
-  body_ += flag ? "true" : "false";
+  object_[std::string(key)] = flag;
   return *this;
 }
 
 JsonObject& JsonObject::AddNull(std::string_view key) {
-  Key(key);
-  body_ += "null";
+  object_[std::string(key)] = nullptr;
   return *this;
 }
 
 JsonObject& JsonObject::AddRaw(std::string_view key, std::string_view json) {
-  Key(key);
-  body_ += json;
+  object_[std::string(key)] = nlohmann::ordered_json::parse(json);
   return *this;
 }
 
-namespace {
-
-class Reader {
- public:
-  explicit Reader(std::string_view text) : text_(text) {}
-
-  void SkipSpace() {
-    while (at_ < text_.size() &&
-           (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
-      ++at_;
-    }
-  }
-  bool Take(char c) {
-    SkipSpace();
-    if (at_ < text_.size() && text_[at_] == c) {
-      ++at_;
-      return true;
-    }
-    return false;
-  }
-  char Peek() {
-    SkipSpace();
-    return at_ < text_.size() ? text_[at_] : '\0';
-  }
-  bool AtEnd() {
-    SkipSpace();
-    return at_ == text_.size();
-  }
-  bool TakeWord(std::string_view word) {
-    SkipSpace();
-    if (text_.substr(at_, word.size()) == word) {
-      at_ += word.size();
-      return true;
-    }
-    return false;
-  }
-
-  std::optional<std::string> String() {
-    if (!Take('"')) {
-      return std::nullopt;
-    }
-    std::string out;
-    while (at_ < text_.size()) {
-      const char c = text_[at_++];
-      if (c == '"') {
-        return out;
-      }
-      if (static_cast<unsigned char>(c) < 0x20) {
-        return std::nullopt;
-      }
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (at_ >= text_.size()) {
-        return std::nullopt;
-      }
-      const char e = text_[at_++];
-      switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-          out += e;
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'u': {
-          const auto unit = Hex4();
-          // Only the basic plane without surrogates: the program writes nothing else.
-          if (!unit || (*unit >= 0xD800 && *unit <= 0xDFFF)) {
-            return std::nullopt;
-          }
-          AppendUtf8(out, *unit);
-          break;
-        }
-        default:
-          return std::nullopt;
-      }
-    }
-    return std::nullopt;
-  }
-
-  std::optional<int64_t> Number() {
-    SkipSpace();
-    const size_t start = at_;
-    bool negative = false;
-    if (at_ < text_.size() && text_[at_] == '-') {
-      negative = true;
-      ++at_;
-    }
-    const size_t digits = at_;
-    int64_t value = 0;
-    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
-      if (at_ - digits >= 12) {
-        return std::nullopt;  // far beyond any value the program stores
-      }
-      value = value * 10 + (text_[at_++] - '0');
-    }
-    const size_t count = at_ - digits;
-    if (count == 0 || (count > 1 && text_[digits] == '0')) {
-      at_ = start;
-      return std::nullopt;
-    }
-    if (at_ < text_.size() && (text_[at_] == '.' || text_[at_] == 'e' || text_[at_] == 'E')) {
-      return std::nullopt;
-    }
-    return negative ? -value : value;
-  }
-
- private:
-  std::optional<uint32_t> Hex4() {
-    if (text_.size() - at_ < 4) {
-      return std::nullopt;
-    }
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = text_[at_++];
-      uint32_t digit = 0;
-      if (c >= '0' && c <= '9') {
-        digit = static_cast<uint32_t>(c - '0');
-      } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
-        digit = static_cast<uint32_t>((c | 0x20) - 'a' + 10);
-      } else {
-        return std::nullopt;
-      }
-      value = value * 16 + digit;
-    }
-    return value;
-  }
-
-  static void AppendUtf8(std::string& out, uint32_t unit) {
-    if (unit < 0x80) {
-      out += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-      out += static_cast<char>(0xC0 | (unit >> 6));
-      out += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (unit >> 12));
-      out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-  }
-
-  std::string_view text_;
-  size_t at_ = 0;
-};
-
-}  // namespace
+std::string JsonObject::Text() const { return Dump(object_); }
 
 std::optional<FlatJson> ParseFlatJson(std::string_view text) {
-  // A byte-order mark, as some editors leave at the start of a file, is not part of the object.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-    text.remove_prefix(3);
-  }
-  Reader reader(text);
-  FlatJson object;
-  if (!reader.Take('{')) {
+  // The parser keeps the last of two equal keys; a file that has two is not one of ours.
+  bool repeatedKey = false;
+  std::set<std::string> keys;
+  const auto noteKeys = [&](int depth, nlohmann::json::parse_event_t event,
+                            nlohmann::json& parsed) {
+    if (event == nlohmann::json::parse_event_t::key && depth == 1 &&
+        !keys.insert(parsed.get<std::string>()).second) {
+      repeatedKey = true;
+    }
+    return true;
+  };
+  const nlohmann::json object =
+      nlohmann::json::parse(text.begin(), text.end(), noteKeys, /*allow_exceptions=*/false);
+  if (object.is_discarded() || !object.is_object() || repeatedKey) {
     return std::nullopt;
   }
-  if (!reader.Take('}')) {
-    do {
-      auto key = reader.String();
-      if (!key || !reader.Take(':') || object.contains(*key)) {
-        return std::nullopt;
-      }
-      JsonValue value;
-      if (reader.Peek() == '"') {
-        auto s = reader.String();
-        if (!s) {
-          return std::nullopt;
-        }
-        value = std::move(*s);
-      } else if (reader.TakeWord("true")) {
-        value = true;
-      } else if (reader.TakeWord("false")) {
-        value = false;
-      } else if (reader.TakeWord("null")) {
-        value = nullptr;
-      } else if (auto n = reader.Number()) {
-        value = *n;
-      } else {
-        return std::nullopt;
-      }
-      object.emplace(std::move(*key), std::move(value));
-    } while (reader.Take(','));
-    if (!reader.Take('}')) {
+  FlatJson flat;
+  for (const auto& [key, value] : object.items()) {
+    if (value.is_string()) {
+      flat[key] = value.get<std::string>();
+    } else if (value.is_number_integer() && !value.is_number_unsigned()) {
+      flat[key] = value.get<int64_t>();
+    } else if (value.is_number_unsigned() &&
+               value.get<uint64_t>() <= uint64_t{std::numeric_limits<int64_t>::max()}) {
+      flat[key] = static_cast<int64_t>(value.get<uint64_t>());
+    } else if (value.is_boolean()) {
+      flat[key] = value.get<bool>();
+    } else if (value.is_null()) {
+      flat[key] = nullptr;
+    } else {
       return std::nullopt;
     }
   }
-  if (!reader.AtEnd()) {
-    return std::nullopt;
-  }
-  return object;
+  return flat;
 }
 
 std::string ToUtf8(std::wstring_view text) {

@@ -1,5 +1,5 @@
 // The little JSON the console companion writes (one object a line) and reads back (its own
-// backup files: one flat object of strings and whole numbers).
+// backup files: one flat object of strings and whole numbers), over nlohmann/json.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include <nlohmann/json.hpp>
 
 namespace quorvel {
 
@@ -24,11 +26,11 @@ class JsonObject {
   JsonObject& AddNull(std::string_view key);
   // A value that is already JSON (an array or object built elsewhere).
   JsonObject& AddRaw(std::string_view key, std::string_view json);
-  std::string Text() const { return body_ + "}"; }
+  // Compact, keys in the order added; text that is not valid UTF-8 shows as U+FFFD.
+  std::string Text() const;
 
  private:
-  void Key(std::string_view key);
-  std::string body_ = "{";
+  nlohmann::ordered_json object_ = nlohmann::ordered_json::object();
 };
 
 std::string JsonString(std::string_view utf8);

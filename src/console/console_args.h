@@ -13,7 +13,7 @@ enum class ConsoleVerb { Help, Ports, Scan, Show, Set, Backup, Restore };
 
 struct ConsoleArgs {
   ConsoleVerb verb = ConsoleVerb::Help;
-  std::string port;                  // "COM1" … "COM99"
+  std::string port;                  // "COM1" … "COM255"
   std::optional<int32_t> axis;       // 0–15
   std::optional<int32_t> newAxis;    // 0–15
   std::optional<char> newAxisDigit;  // the new number's digit as typed
@@ -33,7 +33,7 @@ struct ConsoleParse {
 // `words` are the arguments after the program's name.
 ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& words);
 
-// "COM1" … "COM99", in either case, without leading zeros; the canonical upper-case form.
+// "COM1" … "COM255", in either case, without leading zeros; the canonical upper-case form.
 std::optional<std::string> ParseComPort(std::wstring_view text);
 // "57600" (or "57600bps"): the code of that baud rate in the table.
 std::optional<int32_t> BaudCodeForRate(std::wstring_view text);

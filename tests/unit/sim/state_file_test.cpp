@@ -12,12 +12,10 @@ namespace zvntsim::testing {
 namespace {
 
 TEST(StateText, RoundTripsEveryStoredAxis) {
-  const std::vector<StoredAxis> axes{{0, 0, 5, {{9, 19}, {12, -7}}},
-                                     {8, 15, 15, {{9, 4}, {12, 255}, {100, INT32_MIN}}},
-                                     {9, 1, 2, {{9, 20}}},
-                                     {98, 10, 10, {}},
-                                     {99, 3, 4, {{12, 20}}},
-                                     {254, 15, 0, {{9, 19}}}};
+  const std::vector<StoredAxis> axes{
+      {0, 0, 5, {{9, 19}, {12, -7}}}, {8, 15, 15, {{9, 4}, {12, 255}, {100, INT32_MIN}}},
+      {9, 1, 2, {{9, 20}}},           {98, 10, 10, {}},
+      {99, 3, 4, {{12, 20}}},         {254, 15, 0, {{9, 19}}}};
   const std::string text = formatState(axes);
   EXPECT_NE(text.find("axis COM1 0 number=5 9=19 12=-7\n"), std::string::npos) << text;
   EXPECT_NE(text.find("axis COM10 1 number=2 9=20\n"), std::string::npos) << text;

@@ -174,8 +174,9 @@ TEST_P(StandInDllHighPort, AnAxisThereIsSearchedStoresAndComesBack) {
     unload();
   }
   std::string canonical = port;
-  std::transform(canonical.begin(), canonical.end(), canonical.begin(),
-                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  std::transform(canonical.begin(), canonical.end(), canonical.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
   const std::string state = test::ReadBytes(file(L"zvntsim.state"));
   EXPECT_NE(state.find("axis " + canonical + " 9 number=9 9=4 12=25\n"), std::string::npos)
       << state;

@@ -6,6 +6,10 @@
 
 namespace quorvel {
 
+// The highest port number the system gives a serial port; the window, quorvelc and the stand-in
+// take COM1 to this.
+inline constexpr int kHighestComPort = 255;
+
 struct SerialPort {
   int number = 0;     // 12 for COM12
   std::wstring name;  // the device's name, where the system has one

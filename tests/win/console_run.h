@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "console/json_text.h"
 #include "test_support.h"
@@ -21,6 +22,9 @@ class ConsoleRunner {
   explicit ConsoleRunner(const TempFolder& folder) : folder_(folder) {}
   // quorvelc.exe of `folder` with these arguments, in that folder; at most a minute.
   ConsoleRun Run(const std::wstring& arguments);
+  // The same with standard output and error on a console of the test's own, as in a command
+  // window; `screen` gets the console's rows that hold text, without their trailing blanks.
+  DWORD RunOnConsole(const std::wstring& arguments, std::vector<std::wstring>& screen);
 
  private:
   const TempFolder& folder_;

@@ -6,8 +6,8 @@
 
 namespace quorvel {
 
-// The highest port number the system gives a serial port; the window, quorvelc and the stand-in
-// take COM1 to this.
+// The highest number the system gives a serial port. The port list offers nothing above it, as
+// quorvelc's --port and the stand-in library take nothing above it either.
 inline constexpr int kHighestComPort = 255;
 
 struct SerialPort {

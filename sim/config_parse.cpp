@@ -132,9 +132,9 @@ Problem ConfigParser::logPolls(Words words) {
 }
 
 Problem ConfigParser::port(Words words) {
-  if (words.size() != 3) return "expected: port COM<1-99> connected|unconnected";
+  if (words.size() != 3) return "expected: port COM<1-255> connected|unconnected";
   const auto index = parsePort(words[1]);
-  if (!index) return "not a port COM1-COM99: " + quote(words[1]);
+  if (!index) return "not a port COM1-COM255: " + quote(words[1]);
   if (equalsIgnoringCase(words[2], "connected")) {
     described(*index).connects = true;
   } else if (equalsIgnoringCase(words[2], "unconnected")) {
@@ -146,9 +146,9 @@ Problem ConfigParser::port(Words words) {
 }
 
 Problem ConfigParser::axis(Words words) {
-  if (words.size() < 3) return "expected: axis COM<1-99> <hex digit> [address=value ...]";
+  if (words.size() < 3) return "expected: axis COM<1-255> <hex digit> [address=value ...]";
   const auto index = parsePort(words[1]);
-  if (!index) return "not a port COM1-COM99: " + quote(words[1]);
+  if (!index) return "not a port COM1-COM255: " + quote(words[1]);
   const auto number = parseHexDigit(words[2]);
   if (!number) return "not an axis number 0-F: " + quote(words[2]);
   AxisConfig axisConfig{*number, factoryMemory()};

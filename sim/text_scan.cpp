@@ -88,7 +88,7 @@ std::optional<std::pair<int32_t, int32_t>> parseMemoryWord(std::string_view word
 }
 
 std::optional<int> parsePort(std::string_view word) {
-  if (word.size() < 4 || word.size() > 5 || !equalsIgnoringCase(word.substr(0, 3), "com")) {
+  if (word.size() < 4 || word.size() > 6 || !equalsIgnoringCase(word.substr(0, 3), "com")) {
     return std::nullopt;
   }
   const std::string_view digits = word.substr(3);
@@ -98,6 +98,7 @@ std::optional<int> parsePort(std::string_view word) {
     if (c < '0' || c > '9') return std::nullopt;
     number = number * 10 + (c - '0');
   }
+  if (number > kPortCount) return std::nullopt;
   return number - 1;
 }
 

@@ -77,7 +77,7 @@ Needs NeedsOf(ConsoleVerb verb) {
 }  // namespace
 
 std::optional<std::string> ParseComPort(std::wstring_view text) {
-  if (text.size() < 4 || text.size() > 5) {
+  if (text.size() < 4 || text.size() > 6) {
     return std::nullopt;
   }
   for (size_t i = 0; i < 3; ++i) {
@@ -85,7 +85,7 @@ std::optional<std::string> ParseComPort(std::wstring_view text) {
       return std::nullopt;
     }
   }
-  const auto number = ParseDecimal(text.substr(3), 99);
+  const auto number = ParseDecimal(text.substr(3), 255);
   if (!number || *number == 0 || text[3] == L'0') {
     return std::nullopt;
   }
@@ -158,7 +158,7 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& words) {
     if (option == L"--port") {
       const auto port = ParseComPort(value);
       if (!port) {
-        return fail("port \"" + Printable(value) + "\" is not COM1 to COM99");
+        return fail("port \"" + Printable(value) + "\" is not COM1 to COM255");
       }
       args.port = *port;
     } else if (option == L"--axis" || option == L"--new-axis") {

@@ -14,7 +14,7 @@ enum class ConsoleVerb { Help, Ports, Scan, Show, Set, Backup, Restore };
 
 struct ConsoleArgs {
   ConsoleVerb verb = ConsoleVerb::Help;
-  std::string port;                  // "COM1" … "COM99"
+  std::string port;                  // "COM1" … "COM255"
   std::optional<int32_t> axis;       // 0–15
   std::optional<int32_t> newAxis;    // 0–15
   std::optional<char> newAxisDigit;  // the new number's digit as typed
@@ -42,7 +42,7 @@ std::optional<std::string> ParseTag(std::wstring_view text);
 // `words` are the arguments after the program's name.
 ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& words);
 
-// "COM1" … "COM99", in either case, without leading zeros; the canonical upper-case form.
+// "COM1" … "COM255", in either case, without leading zeros; the canonical upper-case form.
 std::optional<std::string> ParseComPort(std::wstring_view text);
 std::string ConsoleHelp();
 

@@ -100,6 +100,10 @@ int ComPortNumber(std::wstring_view name) {
       return 0;
     }
   }
+  // "COM012" is no port's name: the system names them without leading zeros.
+  if (name[3] == L'0') {
+    return 0;
+  }
   int number = 0;
   for (wchar_t c : name.substr(3)) {
     if (c < L'0' || c > L'9') {
@@ -107,7 +111,7 @@ int ComPortNumber(std::wstring_view name) {
     }
     number = number * 10 + (c - L'0');
   }
-  return number >= 1 && number <= 255 ? number : 0;
+  return number <= kHighestComPort ? number : 0;
 }
 
 std::wstring WithoutPortSuffix(std::wstring_view friendlyName, int number) {

@@ -11,7 +11,8 @@ class SystemSerialPorts : public SerialPortList {
   std::vector<SerialPort> Present() override;
 };
 
-// "COM12" -> 12; 0 for anything else. Exposed for its tests.
+// "COM12" -> 12 (COM1 to COM255, either case, no leading zeros); 0 for anything else. Exposed
+// for its tests.
 int ComPortNumber(std::wstring_view name);
 // "USB Serial Port (COM3)" -> "USB Serial Port": the number is shown beside it anyway.
 std::wstring WithoutPortSuffix(std::wstring_view friendlyName, int number);

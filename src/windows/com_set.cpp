@@ -21,7 +21,8 @@ std::vector<PortEntry> PortEntries(const std::vector<SerialPort>& present) {
   for (const SerialPort& port : present) {
     if (port.number >= 1 && port.number <= 9) {
       entries[static_cast<size_t>(port.number - 1)].device = port.name;
-    } else if (port.number > 9 && std::to_wstring(port.number) != entries.back().text) {
+    } else if (port.number > 9 && port.number <= kHighestComPort &&
+               std::to_wstring(port.number) != entries.back().text) {
       entries.push_back({std::to_wstring(port.number), port.name});
     }
   }
@@ -33,6 +34,10 @@ std::wstring PortNameForEntry(int index, const std::vector<PortEntry>& entries) 
     return L"COM" + entries[static_cast<size_t>(index)].text;
   }
   return PortNameForIndex(index);
+}
+
+std::wstring PortEntryText(const PortEntry& entry) {
+  return entry.device.empty() ? entry.text : entry.text + L"\t" + entry.device;
 }
 
 // Run again by the reset after a failed search: an adapter plugged in meanwhile is listed then.

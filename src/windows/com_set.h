@@ -20,6 +20,8 @@ std::wstring PortNameForIndex(int index);
 std::vector<PortEntry> PortEntries(const std::vector<SerialPort>& present);
 // The port an entry names: by its place among the first nine, by its own number after them.
 std::wstring PortNameForEntry(int index, const std::vector<PortEntry>& entries);
+// The entry's item in the list: its number, then a tab and the device's name where there is one.
+std::wstring PortEntryText(const PortEntry& entry);
 
 class ComSet {
  public:

@@ -89,6 +89,10 @@ bool ComSetWindow::Create() {
 
 void ComSetWindow::CreateFonts() {
   BaseWindow::CreateFonts();
+  // The list's own font has Latin glyphs only. Its TrueType counterpart looks the same, and the
+  // system links it to its Japanese and Chinese fonts, so a device named in those scripts shows
+  // in any language of the window.
+  deviceNames_.Create(L"Microsoft Sans Serif", 975, kCharsetDefault, false, Dpi());
   SizePortList();
 }
 
@@ -110,10 +114,14 @@ void ComSetWindow::SizePortList() {
   {
     const SelectedFont font(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
     GetTextMetricsW(dc, &metrics);
-    portNumberWidth_ = TextWidth(dc, L"99");
+    // The names begin at the same place whatever ports are present: after the widest number.
+    portNumberWidth_ = TextWidth(dc, std::to_wstring(kHighestComPort));
     for (const PortEntry& entry : portEntries_) {
       portNumberWidth_ = std::max(portNumberWidth_, TextWidth(dc, entry.text));
     }
+  }
+  {
+    const SelectedFont font(dc, deviceNames_.Handle());
     for (const PortEntry& entry : portEntries_) {
       if (!entry.device.empty()) {
         widest = std::max(widest, TextWidth(dc, entry.device));
@@ -156,6 +164,7 @@ void ComSetWindow::DrawPortEntry(const DRAWITEMSTRUCT& item) const {
     // The closed box shows the entry itself; the names are for choosing.
     if (!inField && !entry.device.empty()) {
       text.left += portNumberWidth_ + 3 * margin;
+      const SelectedFont nameFont(item.hDC, deviceNames_.Handle());
       DrawTextW(item.hDC, entry.device.c_str(), static_cast<int>(entry.device.size()), &text,
                 kFormat | DT_END_ELLIPSIS);
     }
@@ -184,7 +193,7 @@ void ComSetWindow::SetPortEntries(const std::vector<PortEntry>& entries) {
   portEntries_ = entries;
   std::vector<std::wstring> texts;
   for (const PortEntry& entry : entries) {
-    texts.push_back(entry.text);
+    texts.push_back(PortEntryText(entry));
   }
   Port().Fill(texts);
   SizePortList();

@@ -47,6 +47,7 @@ class ComSetWindow final : public BaseWindow, public ComSetView {
   ProgressBar progress_;
   std::vector<PortEntry> portEntries_;
   int portNumberWidth_ = 0;  // pixels: the widest number, where the device names begin
+  Font deviceNames_;         // the open list's device names
 };
 
 }  // namespace quorvel

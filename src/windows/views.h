@@ -11,8 +11,9 @@
 
 namespace quorvel {
 
-// One entry of cmbPort. The text is what the list holds; the name of the device behind a port the
-// PC has is only drawn beside it in the open list.
+// One entry of cmbPort: the port's number as the closed box shows it and, for a port the PC has,
+// its device's name, drawn beside the number in the open list. The list holds both (see
+// PortEntryText), so that what reads the list's items gets what a user sees in it.
 struct PortEntry {
   std::wstring text;
   std::wstring device;

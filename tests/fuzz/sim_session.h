@@ -64,7 +64,7 @@ inline std::vector<std::pair<int, int32_t>> UseEveryAxis(testing::SimHarness& h,
 using StoredOnPorts = std::vector<std::pair<int, std::vector<std::pair<int, int32_t>>>>;
 
 // Every port the config connects, and the first it does not: the other unconnected ones end
-// their set-up the same way, and searching all 99 would slow each run ninefold.
+// their set-up the same way, and searching all 255 would slow each run many times over.
 inline std::vector<int> PortsWorthASearch(const SimConfig& config) {
   std::vector<int> ports;
   bool unconnectedTaken = false;

@@ -8,13 +8,14 @@
 namespace zvntsim {
 namespace {
 
-// Axes on COM1 to COM12, COM42 and COM99, so that stored lines for those find an axis; lines
-// for the other ports are left out.
+// Axes on COM1 to COM12, COM42, COM99, COM100 and COM255, so that stored lines for those find an
+// axis; lines for the other ports are left out.
 constexpr const char* kBus =
     "setup 2 passes\n"
     "axis COM1 0\naxis COM2 3\naxis COM2 A\naxis COM3 F 9=19\naxis COM4 1\naxis COM4 2\n"
     "axis COM5 5\naxis COM6 6\naxis COM7 7\naxis COM8 8\naxis COM9 9\n"
-    "axis COM10 1\naxis COM11 B\naxis COM12 C\naxis COM42 1\naxis COM99 9\n";
+    "axis COM10 1\naxis COM11 B\naxis COM12 C\naxis COM42 1\naxis COM99 9\naxis COM100 4\n"
+    "axis COM255 E\n";
 
 void CheckRoundTrip(const StateResult& parsed, std::string_view text) {
   QUORVEL_FUZZ_CHECK(parsed.notes.size() <= splitLines(text).size());

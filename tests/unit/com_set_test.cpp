@@ -126,19 +126,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ComSetPortTest,
 // USB adapters get COM10 and up: such ports follow the nine, named by their own number, while the
 // nine keep their place whether the PC has them or not.
 TEST_F(ComSetTest, PresentPortsAboveNineFollowTheNineAndNameThePortTheSearchOpens) {
-  r.ports.present = {{3, L"USB Serial Port"}, {12, L"USB Serial Port"}, {40, L""}, {107, L"Hub"}};
+  r.ports.present = {
+      {3, L"USB Serial Port"}, {12, L"USB Serial Port"}, {40, L""},
+      {107, L"Hub"},           {200, L"USB 串行端口"},   {255, L"USB シリアル ポート"}};
   r.comSet.OnLoad();
   const std::vector<PortEntry>& entries = r.comSetView.portEntries;
-  EXPECT_EQ(Texts(entries), (std::vector<std::wstring>{L"1", L"2", L"3", L"4", L"5", L"6", L"7",
-                                                       L"8", L"9", L"12", L"40", L"107"}));
-  ASSERT_EQ(entries.size(), 12u);
+  EXPECT_EQ(Texts(entries),
+            (std::vector<std::wstring>{L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"12",
+                                       L"40", L"107", L"200", L"255"}));
+  ASSERT_EQ(entries.size(), 14u);
   EXPECT_EQ(entries[2], (PortEntry{L"3", L"USB Serial Port"}));
   EXPECT_EQ(entries[3], (PortEntry{L"4", L""}));
   EXPECT_EQ(entries[10], (PortEntry{L"40", L""}));
+  EXPECT_EQ(entries[12], (PortEntry{L"200", L"USB 串行端口"}));
+  EXPECT_EQ(entries[13], (PortEntry{L"255", L"USB シリアル ポート"}));
   EXPECT_EQ(r.comSetView.selectedPort, 0);
 
-  const std::pair<int, const wchar_t*> picks[] = {
-      {9, L"COM12"}, {11, L"COM107"}, {2, L"COM3"}, {12, L"COM1"}};
+  const std::pair<int, const wchar_t*> picks[] = {{9, L"COM12"},   {11, L"COM107"}, {12, L"COM200"},
+                                                  {13, L"COM255"}, {2, L"COM3"},    {14, L"COM1"}};
   for (const auto& [index, port] : picks) {
     r.comSetView.selectedPort = index;
     r.bus.initCalls.clear();
@@ -151,6 +156,34 @@ TEST_F(ComSetTest, PresentPortsAboveNineFollowTheNineAndNameThePortTheSearchOpen
     r.boxes.shown.clear();
   }
 }
+
+// The list offers what --port and the library take: no port a system could not name.
+TEST_F(ComSetTest, PortsAboveCom255AreNotOffered) {
+  r.ports.present = {{255, L"Last"}, {256, L"Beyond"}, {1000, L""}};
+  r.comSet.OnLoad();
+  EXPECT_EQ(Texts(r.comSetView.portEntries).back(), L"255");
+  EXPECT_EQ(r.comSetView.portEntries.size(), 10u);
+}
+
+struct EntryTextCase {
+  const char* name;
+  PortEntry entry;
+  std::wstring text;
+};
+
+class PortEntryTextTest : public ::testing::TestWithParam<EntryTextCase> {};
+
+TEST_P(PortEntryTextTest, HoldsTheNumberThenTheDeviceAfterATab) {
+  EXPECT_EQ(PortEntryText(GetParam().entry), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortEntryTextTest,
+    ::testing::Values(EntryTextCase{"NoDevice", {L"4", L""}, L"4"},
+                      EntryTextCase{"Latin", {L"3", L"USB Serial Port"}, L"3\tUSB Serial Port"},
+                      EntryTextCase{
+                          "ChineseOnCom255", {L"255", L"USB 串行端口"}, L"255\tUSB 串行端口"}),
+    test::CaseName());
 
 // The reset after a failed search loads the window again: an adapter plugged in meanwhile is
 // listed, and the first entry is chosen again.

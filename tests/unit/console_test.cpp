@@ -54,10 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{
             "UnknownOption", {L"scan", L"--port", L"COM1", L"--speed", L"1"}, "unknown option"},
         ArgsCase{"OptionWithoutValue", {L"scan", L"--port"}, "needs a value"},
-        ArgsCase{"PortZero", {L"scan", L"--port", L"COM0"}, "not COM1 to COM99"},
-        ArgsCase{"PortHundred", {L"scan", L"--port", L"COM100"}, "not COM1 to COM99"},
-        ArgsCase{"PortLeadingZero", {L"scan", L"--port", L"COM01"}, "not COM1 to COM99"},
-        ArgsCase{"PortName", {L"scan", L"--port", L"LPT1"}, "not COM1 to COM99"},
+        ArgsCase{"PortHundred", {L"scan", L"--port", L"COM100"}, ""},
+        ArgsCase{"Port255", {L"scan", L"--port", L"COM255"}, ""},
+        ArgsCase{"PortZero", {L"scan", L"--port", L"COM0"}, "not COM1 to COM255"},
+        ArgsCase{"Port256", {L"scan", L"--port", L"COM256"}, "not COM1 to COM255"},
+        ArgsCase{"PortLeadingZero", {L"scan", L"--port", L"COM012"}, "not COM1 to COM255"},
+        ArgsCase{"PortName", {L"scan", L"--port", L"LPT1"}, "not COM1 to COM255"},
         ArgsCase{"AxisTwoDigits",
                  {L"show", L"--port", L"COM1", L"--axis", L"10"},
                  "one hexadecimal digit"},
@@ -206,6 +208,42 @@ TEST(StationScript, TheReadmeShowsTheFileThatTheTestsRun) {
   EXPECT_EQ(shown, expected);
 }
 #endif
+
+struct PortCase {
+  const char* name;
+  std::wstring text;
+  std::optional<std::string> port;
+};
+
+class ComPortText : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(ComPortText, NamesCom1ToCom255WithoutLeadingZerosInUpperCase) {
+  EXPECT_EQ(ParseComPort(GetParam().text), GetParam().port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComPortText,
+    ::testing::Values(
+        PortCase{"One", L"COM1", "COM1"}, PortCase{"LowerCase", L"com9", "COM9"},
+        PortCase{"MixedCase", L"cOm42", "COM42"}, PortCase{"Ninetynine", L"COM99", "COM99"},
+        PortCase{"Hundred", L"COM100", "COM100"}, PortCase{"TwoHundred", L"com200", "COM200"},
+        PortCase{"Highest", L"COM255", "COM255"}, PortCase{"Zero", L"COM0", std::nullopt},
+        PortCase{"ZeroZero", L"COM00", std::nullopt},
+        PortCase{"LeadingZero", L"COM01", std::nullopt},
+        PortCase{"LeadingZeroThreeDigits", L"COM012", std::nullopt},
+        PortCase{"LeadingZeroBeforeHighest", L"COM0255", std::nullopt},
+        PortCase{"AboveHighest", L"COM256", std::nullopt},
+        PortCase{"ThreeNines", L"COM999", std::nullopt},
+        PortCase{"FourDigits", L"COM1000", std::nullopt},
+        PortCase{"Wraps32Bits", L"COM4294967297", std::nullopt},
+        PortCase{"NoNumber", L"COM", std::nullopt}, PortCase{"Minus", L"COM-1", std::nullopt},
+        PortCase{"Plus", L"COM+1", std::nullopt}, PortCase{"TrailingBlank", L"COM1 ", std::nullopt},
+        PortCase{"InnerBlank", L"COM 1", std::nullopt},
+        PortCase{"FullWidthDigit", L"COM\uFF12\uFF15\uFF15", std::nullopt},
+        PortCase{"DevicePath", L"\\\\.\\COM12", std::nullopt},
+        PortCase{"Colon", L"COM1:", std::nullopt}, PortCase{"Other", L"LPT1", std::nullopt},
+        PortCase{"Empty", L"", std::nullopt}),
+    test::CaseName());
 
 struct JsonCase {
   const char* name;

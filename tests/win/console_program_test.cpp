@@ -2,6 +2,7 @@
 // and its log, and what the library was asked to do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -145,13 +146,43 @@ INSTANTIATE_TEST_SUITE_P(
                  L"set --port COM1 --axis 0 --baud 57600 --delay 20", 6, "", "_read_svmem@12 0 12"},
         ExitCase{"QueryRefused", "refuse _memcmd_form1@24\n", L"show --port COM1 --axis 0", 4,
                  "#0301", "_memcmd_form1@24 \"Q1\" 0 0 0"},
-        ExitCase{"BadPort", "", L"scan --port COM100", 1, "", ""},
+        ExitCase{"BadPortAbove255", "", L"scan --port COM256", 1, "", ""},
+        ExitCase{"BadPortZero", "", L"scan --port COM0", 1, "", ""},
+        ExitCase{"BadPortLeadingZero", "", L"show --port COM012 --axis 0", 1, "", ""},
+        ExitCase{"BadPortAbove255OnSet", "", L"set --port COM1000 --axis 0 --delay 5", 1, "", ""},
         ExitCase{"BadAxis", "", L"show --port COM1 --axis 10", 1, "", ""},
         ExitCase{"BadBaud", "", L"set --port COM1 --axis 0 --baud 4800", 1, "", ""},
         ExitCase{"BadDelay", "", L"set --port COM1 --axis 0 --delay 99999999999", 1, "", ""},
         ExitCase{"MissingBackup", "", L"restore --port COM1 --axis 0 --file none.json", 1, "", ""},
         ExitCase{"UnknownCommand", "", L"flash --port COM1", 1, "", ""}),
     test::CaseName());
+
+struct HighPortCase {
+  const char* name;
+  const wchar_t* typed;
+  const char* port;  // as the library and the JSON get it
+};
+
+class ConsoleHighPortTest : public ConsoleProgramTest,
+                            public ::testing::WithParamInterface<HighPortCase> {};
+
+TEST_P(ConsoleHighPortTest, ReachesTheLibraryInTheInitCall) {
+  const HighPortCase& c = GetParam();
+  Install(std::string("axis ") + c.port + " 7\n");
+  const ConsoleRun run = Run(std::wstring(L"scan --json --port ") + c.typed);
+  ASSERT_EQ(run.exitCode, 0u) << run.out << run.err;
+  EXPECT_EQ(std::get<std::string>(Fields(run).at("port")), c.port);
+  EXPECT_NE(run.out.find(R"("axes":["7"])"), std::string::npos) << run.out;
+  const std::string init = std::string("_init_zvnt_config@24 \"") + c.port + "\" 20 3 0 0 -> 1";
+  const std::vector<std::string> log = test::Lines(test::ReadBytes(folder_.File(L"calls.log")));
+  EXPECT_NE(std::find(log.begin(), log.end(), init), log.end()) << init;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, ConsoleHighPortTest,
+                         ::testing::Values(HighPortCase{"Com100", L"COM100", "COM100"},
+                                           HighPortCase{"Com200InLowerCase", L"com200", "COM200"},
+                                           HighPortCase{"Com255", L"COM255", "COM255"}),
+                         test::CaseName());
 
 TEST_F(ConsoleProgramTest, BackupOfOneAxisRestoresOntoAnother) {
   Install("axis COM2 3 9=19 12=33\naxis COM2 A\n");

@@ -102,6 +102,101 @@ ConsoleRun ConsoleRunner::RunCommand(const std::wstring& commandLineText,
   return run;
 }
 
+namespace {
+
+// A console for this process alone, for as long as this lives; the standard handles the process
+// had before are given back at the end.
+class OwnConsole {
+ public:
+  OwnConsole()
+      : in_(GetStdHandle(STD_INPUT_HANDLE)),
+        out_(GetStdHandle(STD_OUTPUT_HANDLE)),
+        err_(GetStdHandle(STD_ERROR_HANDLE)) {
+    FreeConsole();
+    ready_ = AllocConsole() != FALSE;
+  }
+  ~OwnConsole() {
+    FreeConsole();
+    SetStdHandle(STD_INPUT_HANDLE, in_);
+    SetStdHandle(STD_OUTPUT_HANDLE, out_);
+    SetStdHandle(STD_ERROR_HANDLE, err_);
+  }
+  OwnConsole(const OwnConsole&) = delete;
+  OwnConsole& operator=(const OwnConsole&) = delete;
+
+  bool Ready() const { return ready_; }
+
+ private:
+  HANDLE in_;
+  HANDLE out_;
+  HANDLE err_;
+  bool ready_ = false;
+};
+
+std::vector<std::wstring> RowsWithText(HANDLE screen) {
+  std::vector<std::wstring> rows;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(screen, &info)) {
+    ADD_FAILURE() << "cannot read the console's size";
+    return rows;
+  }
+  const auto width = static_cast<DWORD>(info.dwSize.X);
+  for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+    std::wstring row(width, L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, row.data(), width, COORD{0, y}, &read);
+    row.resize(read);
+    row.erase(row.find_last_not_of(L' ') + 1);
+    if (!row.empty()) {
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
+DWORD ConsoleRunner::RunOnConsole(const std::wstring& arguments,
+                                  std::vector<std::wstring>& screen) {
+  screen.clear();
+  const OwnConsole console;
+  if (!console.Ready()) {
+    ADD_FAILURE() << "no console: " << GetLastError();
+    return STILL_ACTIVE;
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE buffer =
+      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                &inherit, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  if (buffer == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "no console screen buffer: " << GetLastError();
+    return STILL_ACTIVE;
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = buffer;
+  startup.hStdError = buffer;
+  std::wstring commandLine = L"\"" + program_ + L"\" " + arguments;
+  PROCESS_INFORMATION process{};
+  DWORD exitCode = STILL_ACTIVE;
+  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     folder_.Path().c_str(), &startup, &process)) {
+    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+      TerminateProcess(process.hProcess, 99);
+      ADD_FAILURE() << "quorvelc did not end";
+    }
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    screen = RowsWithText(buffer);
+  } else {
+    ADD_FAILURE() << "quorvelc did not start: " << GetLastError();
+  }
+  CloseHandle(buffer);
+  return exitCode;
+}
+
 FlatJson Fields(const ConsoleRun& run) {
   const std::string flat =
       std::regex_replace(run.out, std::regex(R"(,"[A-Za-z]+":\[[^\]]*\])"), "");

@@ -42,6 +42,9 @@ class ConsoleRunner {
   ConsoleRun Run(const std::wstring& arguments, const ConsoleOptions& options = {});
   // Any command line (a program and its arguments), in that folder, the same way.
   ConsoleRun RunCommand(const std::wstring& commandLine, const ConsoleOptions& options = {});
+  // The same with standard output and error on a console of the test's own, as in a command
+  // window; `screen` gets the console's rows that hold text, without their trailing blanks.
+  DWORD RunOnConsole(const std::wstring& arguments, std::vector<std::wstring>& screen);
 
  private:
   const TempFolder& folder_;

@@ -2,8 +2,12 @@
 //   quorvel_screenshots.exe OUTPUT_FOLDER
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "present_port.h"
 #include "test_support.h"
@@ -56,22 +60,32 @@ bool SaveWindowImage(HWND window, const std::wstring& path) {
   return SaveScreenImage(rect, path);
 }
 
-// The set-up window with its port list open, on a PC with a USB adapter on COM3 and one on COM12.
-bool ShootPortList(const std::wstring& outDir) {
-  const test::PresentPort com3(3, L"USB Serial Port (COM3)");
-  const test::PresentPort com12(12, L"USB-RS485 Adapter (COM12)");
+struct ShownPort {
+  int number;
+  const wchar_t* friendlyName;
+};
+
+// The set-up window with its port list open on a PC with these ports, the last entry chosen.
+bool ShootPortList(const std::wstring& path, const std::wstring& option,
+                   std::initializer_list<ShownPort> ports) {
+  std::vector<std::unique_ptr<test::PresentPort>> present;
+  for (const ShownPort& port : ports) {
+    present.push_back(std::make_unique<test::PresentPort>(port.number, port.friendlyName));
+  }
   test::TempFolder folder;
   folder.CopyFromBuild(L"quorvel.exe");
   folder.CopyFromBuild(L"ZVNTCOM.DLL");
-  test::ProgramRun run(folder.File(L"quorvel.exe"), L"-E", folder.Path());
+  test::ProgramRun run(folder.File(L"quorvel.exe"), option, folder.Path());
   HWND comSet = run.WaitForWindow(kComSetClass);
-  if (comSet == nullptr || !com3.Ready() || !com12.Ready()) {
+  if (comSet == nullptr || !std::all_of(present.begin(), present.end(),
+                                        [](const auto& port) { return port->Ready(); })) {
     return false;
   }
   HWND list = test::Control(comSet, kCmbPort);
   SetForegroundWindow(comSet);
   SetCursorPos(0, 0);  // or the entry under the pointer is lit, not the chosen one
-  SendMessageW(list, CB_SETCURSEL, 9, 0);
+  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(SendMessageW(list, CB_GETCOUNT, 0, 0) - 1),
+               0);
   SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
   Sleep(700);
   // The open list is a window of its own, of the program's thread; asking the list for it would
@@ -87,7 +101,7 @@ bool ShootPortList(const std::wstring& outDir) {
       UnionRect(&shown, &shown, &rect);
     }
   }
-  SaveScreenImage(shown, outDir + L"\\ports-en.bmp");
+  SaveScreenImage(shown, path);
   SendMessageW(list, CB_SHOWDROPDOWN, FALSE, 0);
   PostMessageW(comSet, WM_CLOSE, 0, 0);
   return run.WaitForExit() == 0;
@@ -145,7 +159,12 @@ int wmain(int argc, wchar_t** argv) {
       ok = false;
     }
   }
-  if (!ShootPortList(outDir)) {
+  // USB adapters on COM3 and COM12; then adapters named on Japanese and Chinese Windows, on COM7
+  // and COM200, in Japanese.
+  if (!ShootPortList(outDir + L"\\ports-en.bmp", L"-E",
+                     {{3, L"USB Serial Port (COM3)"}, {12, L"USB-RS485 Adapter (COM12)"}}) ||
+      !ShootPortList(outDir + L"\\ports-names-ja.bmp", L"-J",
+                     {{7, L"USB シリアル ポート (COM7)"}, {200, L"USB 串行端口 (COM200)"}})) {
     std::fputs("screenshots: the port list did not open\n", stderr);
     ok = false;
   }

@@ -3,6 +3,10 @@
 // layout after a change of DPI.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -176,28 +180,14 @@ TEST_F(WindowTest, AfterADpiChangeTheControlsSitAtTheirTwips) {
   }
 }
 
-// The columns of a 24-bit picture that hold any dark pixel.
-std::vector<bool> InkedColumns(HDC dc, HBITMAP bitmap, int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  std::vector<DWORD> pixels(static_cast<size_t>(width * height));
-  GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-  std::vector<bool> inked(static_cast<size_t>(width), false);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const DWORD pixel = pixels[static_cast<size_t>(y * width + x)];
-      if ((pixel & 0xFF) + ((pixel >> 8) & 0xFF) + ((pixel >> 16) & 0xFF) < 3 * 128) {
-        inked[static_cast<size_t>(x)] = true;
-      }
-    }
-  }
-  return inked;
-}
+constexpr int kEntryWidth = 400;
+constexpr int kEntryHeight = 24;
 
-// How far right an entry of the port list draws, in the open list or in the closed box.
-int RightmostInk(HWND comSet, int index, bool inField) {
-  constexpr int kWidth = 400;
-  constexpr int kHeight = 24;
+// An entry of the port list as the window draws it, in the open list or in the closed box: for
+// each pixel, row by row, whether it is dark.
+std::vector<bool> EntryInk(HWND comSet, int index, bool inField) {
+  constexpr int kWidth = kEntryWidth;
+  constexpr int kHeight = kEntryHeight;
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
@@ -213,16 +203,54 @@ int RightmostInk(HWND comSet, int index, bool inField) {
   item.rcItem = {0, 0, kWidth, kHeight};
   SendMessageW(comSet, WM_DRAWITEM, kCmbPort, reinterpret_cast<LPARAM>(&item));
   SelectObject(dc, previous);
-  const std::vector<bool> inked = InkedColumns(dc, bitmap, kWidth, kHeight);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<DWORD> pixels(static_cast<size_t>(kWidth * kHeight));
+  GetDIBits(dc, bitmap, 0, static_cast<UINT>(kHeight), pixels.data(), &info, DIB_RGB_COLORS);
   DeleteObject(bitmap);
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
-  for (int x = kWidth - 1; x >= 0; --x) {
-    if (inked[static_cast<size_t>(x)]) {
-      return x;
+  std::vector<bool> ink(pixels.size());
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const DWORD pixel = pixels[i];
+    ink[i] = (pixel & 0xFF) + ((pixel >> 8) & 0xFF) + ((pixel >> 16) & 0xFF) < 3 * 128;
+  }
+  return ink;
+}
+
+// How far right an entry of the port list draws; -1 for nothing.
+int RightmostInk(HWND comSet, int index, bool inField) {
+  const std::vector<bool> ink = EntryInk(comSet, index, inField);
+  int rightmost = -1;
+  for (size_t i = 0; i < ink.size(); ++i) {
+    if (ink[i]) {
+      rightmost = std::max(rightmost, static_cast<int>(i % kEntryWidth));
     }
   }
-  return -1;
+  return rightmost;
+}
+
+// The dark pixels of an entry right of column `from`: its device's name.
+std::vector<bool> InkRightOf(HWND comSet, int index, int from) {
+  std::vector<bool> ink = EntryInk(comSet, index, false);
+  for (size_t i = 0; i < ink.size(); ++i) {
+    if (static_cast<int>(i % kEntryWidth) <= from) {
+      ink[i] = false;
+    }
+  }
+  return ink;
+}
+
+std::wstring ItemText(HWND list, int index) {
+  const LRESULT length = SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length < 0) {
+    return L"<none>";
+  }
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(index),
+               reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(length));
+  return text;
 }
 
 // A USB adapter's port gets COM12: it follows the nine, and in the open list it and COM3 show the
@@ -233,9 +261,8 @@ TEST_F(WindowTest, ThePortListNamesPresentDevicesBesideTheirNumbers) {
   ASSERT_TRUE(comSet.Create());
   HWND list = GetDlgItem(comSet.Hwnd(), kCmbPort);
   ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 10);
-  wchar_t text[8] = {};
-  SendMessageW(list, CB_GETLBTEXT, 9, reinterpret_cast<LPARAM>(text));
-  EXPECT_STREQ(text, L"12");
+  EXPECT_EQ(ItemText(list, 9), L"12\tBench Adapter With A Long Name");
+  EXPECT_EQ(ItemText(list, 3), L"4");
 
   const int numberOnly = RightmostInk(comSet.Hwnd(), 0, false);
   ASSERT_GT(numberOnly, 0);
@@ -257,6 +284,36 @@ TEST_F(WindowTest, ThePortListNamesPresentDevicesBesideTheirNumbers) {
   SendMessageW(comSet.Hwnd(), WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&rect));
   EXPECT_GE(SendMessageW(list, CB_GETITEMHEIGHT, 0, 0), 2 * before - 2);
   EXPECT_GE(SendMessageW(list, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), 2 * before - 2);
+}
+
+// Whatever the window's language, a name in Japanese or Chinese is drawn with its own glyphs: two
+// different names of as many characters must not draw alike, as rows of the same empty box would.
+TEST_F(WindowTest, DeviceNamesInJapaneseAndChineseAreDrawnWithTheirGlyphs) {
+  ports_.present = {{3, L"シリアル"}, {5, L"串行端口"}};
+  ComSetWindow comSet(shared_, api_, bus_, boxes_, ports_, host_, {});
+  ASSERT_TRUE(comSet.Create());
+  const int numberOnly = RightmostInk(comSet.Hwnd(), 3, false);
+  ASSERT_GT(numberOnly, 0);
+  const std::vector<bool> japanese = InkRightOf(comSet.Hwnd(), 2, numberOnly + 4);
+  const std::vector<bool> chinese = InkRightOf(comSet.Hwnd(), 4, numberOnly + 4);
+  ASSERT_NE(std::count(japanese.begin(), japanese.end(), true), 0);
+  ASSERT_NE(std::count(chinese.begin(), chinese.end(), true), 0);
+  EXPECT_TRUE(japanese != chinese) << "both names draw alike: boxes, not glyphs";
+}
+
+// COM100 to COM255 fit the closed box, beside its button.
+TEST_F(WindowTest, TheClosedBoxShowsThreeDigitPorts) {
+  ports_.present = {{255, L""}};
+  ComSetWindow comSet(shared_, api_, bus_, boxes_, ports_, host_, {});
+  ASSERT_TRUE(comSet.Create());
+  HWND list = GetDlgItem(comSet.Hwnd(), kCmbPort);
+  ASSERT_EQ(ItemText(list, 9), L"255");
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(GetComboBoxInfo(list, &info));
+  const int ink = RightmostInk(comSet.Hwnd(), 9, true);
+  EXPECT_GT(ink, RightmostInk(comSet.Hwnd(), 0, true));
+  EXPECT_LT(ink, info.rcItem.right - info.rcItem.left);
 }
 
 }  // namespace

@@ -119,17 +119,28 @@ TEST(ParseConfig, ADescribedPortReplacesItsDefaultOthersKeepTheirs) {
   EXPECT_EQ(config.setup.amount, 1500);
 }
 
-TEST(ParseConfig, ReadsPortsUpToCom99) {
-  const ConfigResult result =
-      parseConfig("port COM10 connected\naxis com99 4 9=19\nport Com42 unconnected\n");
+TEST(ParseConfig, ReadsPortsUpToCom255) {
+  const ConfigResult result = parseConfig(
+      "port COM10 connected\naxis com99 4 9=19\nport Com42 unconnected\naxis COM100 1\n"
+      "port com200 connected\naxis COM255 F 12=7\n");
   EXPECT_TRUE(result.notes.empty()) << result.notes.front();
   const SimConfig& config = result.config;
+  ASSERT_EQ(config.ports.size(), 255u);
   EXPECT_TRUE(config.ports[9].connects);
   EXPECT_TRUE(config.ports[9].axes.empty());
   EXPECT_TRUE(config.ports[98].connects);
   ASSERT_EQ(axisNumbers(config.ports[98]), std::vector<int>{4});
   EXPECT_EQ(config.ports[98].axes[0].memory, (Memory{{9, 19}, {12, 255}}));
   EXPECT_FALSE(config.ports[41].connects);
+  EXPECT_TRUE(config.ports[99].connects);
+  EXPECT_EQ(axisNumbers(config.ports[99]), std::vector<int>{1});
+  EXPECT_TRUE(config.ports[199].connects);
+  EXPECT_TRUE(config.ports[199].axes.empty());
+  EXPECT_TRUE(config.ports[254].connects);
+  ASSERT_EQ(axisNumbers(config.ports[254]), std::vector<int>{15});
+  EXPECT_EQ(config.ports[254].axes[0].memory, (Memory{{9, 4}, {12, 7}}));
+  EXPECT_FALSE(config.ports[100].connects);
+  EXPECT_FALSE(config.ports[253].connects);
   EXPECT_EQ(axisNumbers(config.ports[0]), std::vector<int>{0});
 }
 
@@ -196,11 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"LogIntoTheState", "log zvntsim.state", "not a log name"},
         MalformedCase{"LogIntoTheLibrary", "log ZVNTCOM.DLL", "not a log name"},
         MalformedCase{"LogPollsUnknown", "log-polls some", "log-polls all|changes"},
-        MalformedCase{"PortZero", "port COM0 connected", "not a port COM1-COM99"},
-        MalformedCase{"PortHundred", "axis COM100 1", "not a port COM1-COM99"},
-        MalformedCase{"PortLeadingZero", "axis COM012 1", "not a port COM1-COM99"},
-        MalformedCase{"PortNotDecimal", "port COM1A connected", "not a port COM1-COM99"},
-        MalformedCase{"PortWithoutNumber", "port COM connected", "not a port COM1-COM99"},
+        MalformedCase{"PortZero", "port COM0 connected", "not a port COM1-COM255"},
+        MalformedCase{"Port256", "axis COM256 1", "not a port COM1-COM255"},
+        MalformedCase{"PortFourDigits", "port COM1000 connected", "not a port COM1-COM255"},
+        MalformedCase{"PortLeadingZero", "axis COM012 1", "not a port COM1-COM255"},
+        MalformedCase{"PortNotDecimal", "port COM1A connected", "not a port COM1-COM255"},
+        MalformedCase{"PortWithoutNumber", "port COM connected", "not a port COM1-COM255"},
         MalformedCase{"PortBadState", "port COM1 online", "neither connected"},
         MalformedCase{"AxisTwoDigits", "axis COM1 10", "not an axis number"},
         MalformedCase{"AxisNotHex", "axis COM1 G", "not an axis number"},
@@ -248,7 +260,7 @@ struct PortCase {
 
 class PortText : public ::testing::TestWithParam<PortCase> {};
 
-TEST_P(PortText, NamesCom1ToCom99WithoutLeadingZeros) {
+TEST_P(PortText, NamesCom1ToCom255WithoutLeadingZeros) {
   EXPECT_EQ(parsePort(GetParam().text), GetParam().index);
   if (GetParam().index) {
     EXPECT_TRUE(equalsIgnoringCase(portName(*GetParam().index), GetParam().text));
@@ -258,9 +270,12 @@ TEST_P(PortText, NamesCom1ToCom99WithoutLeadingZeros) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, PortText,
     ::testing::Values(PortCase{"COM1", 0}, PortCase{"com9", 8}, PortCase{"COM10", 9},
-                      PortCase{"Com42", 41}, PortCase{"COM99", 98}, PortCase{"COM0", std::nullopt},
+                      PortCase{"Com42", 41}, PortCase{"COM99", 98}, PortCase{"COM100", 99},
+                      PortCase{"com200", 199}, PortCase{"COM255", 254},
+                      PortCase{"COM256", std::nullopt}, PortCase{"COM999", std::nullopt},
+                      PortCase{"COM1000", std::nullopt}, PortCase{"COM0", std::nullopt},
                       PortCase{"COM00", std::nullopt}, PortCase{"COM01", std::nullopt},
-                      PortCase{"COM012", std::nullopt}, PortCase{"COM100", std::nullopt},
+                      PortCase{"COM012", std::nullopt}, PortCase{"COM0100", std::nullopt},
                       PortCase{"COM", std::nullopt}, PortCase{"COM-1", std::nullopt},
                       PortCase{"COM1 ", std::nullopt}, PortCase{"COM9A", std::nullopt},
                       PortCase{"LPT1", std::nullopt}, PortCase{"", std::nullopt}));

@@ -63,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         PassesCase{"UnknownPortFailsAtOnce", "setup 5 passes", "COM0", {{0, 2}}},
         PassesCase{"Com10HasNoBusByDefault", "setup 2 passes", "COM10", {{0, 3}, {0, 2}}},
         PassesCase{"Com99AsConfigured", "setup 2 passes\naxis COM99 7", "com99", {{0, 3}, {1, 4}}},
-        PassesCase{"PortBeyond99FailsAtOnce", "setup 5 passes", "COM100", {{0, 2}}},
+        PassesCase{"Com100HasNoBusByDefault", "setup 2 passes", "COM100", {{0, 3}, {0, 2}}},
+        PassesCase{
+            "Com255AsConfigured", "setup 2 passes\naxis COM255 7", "com255", {{0, 3}, {1, 4}}},
+        PassesCase{"PortBeyond255FailsAtOnce", "setup 5 passes", "COM256", {{0, 2}}},
         PassesCase{"LeadingZeroFailsAtOnce", "setup 5 passes", "COM012", {{0, 2}}},
         PassesCase{"EmptyPortText", "setup 5 passes", "", {{0, 2}}}),
     CaseName{});

@@ -12,14 +12,16 @@ namespace zvntsim::testing {
 namespace {
 
 TEST(StateText, RoundTripsEveryStoredAxis) {
-  const std::vector<StoredAxis> axes{{0, 0, 5, {{9, 19}, {12, -7}}},
-                                     {8, 15, 15, {{9, 4}, {12, 255}, {100, INT32_MIN}}},
-                                     {9, 1, 2, {{9, 20}}},
-                                     {98, 10, 10, {}}};
+  const std::vector<StoredAxis> axes{
+      {0, 0, 5, {{9, 19}, {12, -7}}}, {8, 15, 15, {{9, 4}, {12, 255}, {100, INT32_MIN}}},
+      {9, 1, 2, {{9, 20}}},           {98, 10, 10, {}},
+      {99, 3, 4, {{12, 20}}},         {254, 15, 0, {{9, 19}}}};
   const std::string text = formatState(axes);
   EXPECT_NE(text.find("axis COM1 0 number=5 9=19 12=-7\n"), std::string::npos) << text;
   EXPECT_NE(text.find("axis COM10 1 number=2 9=20\n"), std::string::npos) << text;
   EXPECT_NE(text.find("axis COM99 A number=A\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("axis COM100 3 number=4 12=20\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("axis COM255 F number=0 9=19\n"), std::string::npos) << text;
   const StateResult parsed = parseState(text);
   EXPECT_TRUE(parsed.notes.empty());
   ASSERT_EQ(parsed.axes.size(), axes.size());
@@ -38,7 +40,7 @@ TEST(StateText, DamagedLinesAreLeftOutWithANote) {
       "axis COM1 0 9=19\n"
       "axis COM2 3 number=3 9=\n"
       "garbage\n"
-      "axis COM100 0 number=0\n"
+      "axis COM256 0 number=0\n"
       "axis COM012 0 number=0\n");
   ASSERT_EQ(parsed.axes.size(), 1u);
   EXPECT_EQ(parsed.axes[0].number, 5);
@@ -71,17 +73,24 @@ TEST(StateFile, StoredValuesSurviveARestartUnstoredOnesDoNot) {
   EXPECT_EQ(read(*h.sim, 0, 12), 255);
 }
 
-TEST(StateFile, AnAxisOnAHighPortStoresAndComesBack) {
-  SimHarness h(std::string(kQuickConfig) + "axis COM57 2\n");
-  ASSERT_EQ(h.search("COM57"), 4);
+class HighPortState : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HighPortState, AnAxisThereStoresAndComesBack) {
+  const std::string port = GetParam();
+  SimHarness h(std::string(kQuickConfig) + "axis " + port + " 2\n");
+  ASSERT_EQ(h.search(port.c_str()), 4);
   ASSERT_EQ(write(*h.sim, 2, 12, 44), 1);
   ASSERT_EQ(v5(*h.sim, 2), 1);
-  EXPECT_NE(h.stateFile().value_or("").find("axis COM57 2 number=2 9=4 12=44\n"), std::string::npos)
+  EXPECT_NE(h.stateFile().value_or("").find("axis " + port + " 2 number=2 9=4 12=44\n"),
+            std::string::npos)
       << h.stateFile().value_or("<none>");
   h.restart();
-  ASSERT_EQ(h.search("COM57"), 4);
+  ASSERT_EQ(h.search(port.c_str()), 4);
   EXPECT_EQ(read(*h.sim, 2, 12), 44);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ports, HighPortState, ::testing::Values("COM57", "COM100", "COM255"),
+                         [](const auto& row) { return std::string(row.param); });
 
 TEST(StateFile, AStoredAxisTheConfigNoLongerHasIsLeftOutWithANote) {
   SimHarness h(kQuickConfig);

@@ -154,6 +154,48 @@ TEST_F(StandInDll, AnAxisOnAHighPortTakesAWriteItDoesNotStore) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
 }
 
+class StandInDllHighPort : public StandInDll, public ::testing::WithParamInterface<const char*> {};
+
+// The port word reaches the library as the text of the init call; the state file names the port
+// the same way, so the axis is found there again after a restart.
+TEST_P(StandInDllHighPort, AnAxisThereIsSearchedStoresAndComesBack) {
+  const std::string port = GetParam();
+  configure("setup 2 passes\nlog zvntsim.log\naxis " + port + " 9\n");
+  {
+    const ZvntApi& api = load();
+    int16_t axes[17] = {};
+    ASSERT_EQ(search(api, port.c_str(), axes), kZvntStateConnected);
+    EXPECT_EQ(axes[9], 0);
+    int32_t delay = 25;
+    ASSERT_EQ(api.write_svmem(9, kAddressResponseDelay, &delay), 1);
+    ASSERT_EQ(store(api, 9), 1);
+    api.close_zvnt_brk();
+    EXPECT_EQ(search(api, "COM256", axes), kZvntStateNoConnection);
+    unload();
+  }
+  std::string canonical = port;
+  std::transform(canonical.begin(), canonical.end(), canonical.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  const std::string state = test::ReadBytes(file(L"zvntsim.state"));
+  EXPECT_NE(state.find("axis " + canonical + " 9 number=9 9=4 12=25\n"), std::string::npos)
+      << state;
+  const auto lines = test::Lines(test::ReadBytes(file(L"zvntsim.log")));
+  for (const std::string& expected :
+       {"_init_zvnt_config@24 \"" + port + "\" 20 3 0 0 -> 1",
+        std::string("_init_zvnt_config@24 \"COM256\" 20 3 0 0 -> 0")}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+  }
+
+  const ZvntApi& api = load();
+  int16_t axes[17] = {};
+  ASSERT_EQ(search(api, port.c_str(), axes), kZvntStateConnected);
+  EXPECT_EQ(read(api, 9, kAddressResponseDelay), 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, StandInDllHighPort, ::testing::Values("COM100", "com200", "COM255"),
+                         [](const auto& row) { return std::string(row.param); });
+
 TEST_F(StandInDll, WithoutAConfigFileTheBuiltInBusAnswers) {
   const ZvntApi& api = load();
   int16_t axes[17] = {};

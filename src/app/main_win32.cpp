@@ -35,8 +35,8 @@ std::wstring ArgumentsAfterProgramName(const wchar_t* commandLine) {
 }
 
 void ShowStartFailure(const MainModule& shared, const ZvntLoadResult& load) {
-  const MessageBoxSpec box =
-      LibraryFailureBox(shared, load, ProgramArchitecture(), SystemErrorText(load.error));
+  const MessageBoxSpec box = LibraryFailureBox(
+      shared, load, ProgramArchitecture(), ThisProcessSystemFolders(), SystemErrorText(load.error));
   MessageBoxW(nullptr, box.text.c_str(), box.caption.c_str(), box.style);
 }
 

@@ -114,7 +114,8 @@ int Main(ConsoleEnding& ending, int argc, wchar_t** argv) {
       MainModule shared;
       LoadExtraTexts(shared.Extra, UiTextBase(kLangEnglish), LoadResourceText);
       const MessageBoxSpec box =
-          LibraryFailureBox(shared, load, ProgramArchitecture(), SystemErrorText(load.error));
+          LibraryFailureBox(shared, load, ProgramArchitecture(), ThisProcessSystemFolders(),
+                            SystemErrorText(load.error));
       return ending.Emit(ConsoleFailure(args.json, exit_code::kLibrary, ToUtf8(box.text),
                                         parse.command, host));
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bus/image_architecture.h"
+#include "bus/system_folders.h"
 #include "bus/zvnt_api.h"
 
 namespace quorvel {
@@ -49,5 +50,8 @@ class ZvntLibrary {
 // Where the program looks for the library: its own folder, then the system folder (which a
 // 32-bit program on 64-bit Windows sees as SysWOW64).
 std::vector<std::wstring> ZvntLibraryFolders();
+
+// This process's system folder as ZvntLibraryFolders searches it, and the WOW64 folder.
+SystemFolders ThisProcessSystemFolders();
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <array>
+#include <utility>
 
 #include "bus/zvnt_library.h"
 #include "platform/late_bound_win32.h"
@@ -28,6 +29,13 @@ ImageArchitecture ArchitectureOfFile(const std::wstring& path) {
   const BOOL ok = ReadFile(file, header.data(), static_cast<DWORD>(header.size()), &read, nullptr);
   CloseHandle(file);
   return ok ? ImageArchitectureOf(std::span(header.data(), read)) : ImageArchitecture::Unknown;
+}
+
+// Empty when the system has no such folder or it does not fit.
+std::wstring FolderFrom(UINT(WINAPI* get)(LPWSTR, UINT)) {
+  wchar_t folder[MAX_PATH] = {};
+  const UINT length = get(folder, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : std::wstring();
 }
 
 HMODULE LoadByFullPath(const std::wstring& path) {
@@ -113,12 +121,15 @@ bool ZvntLibrary::Bind(ZvntLoadResult& result) {
 
 std::vector<std::wstring> ZvntLibraryFolders() {
   std::vector<std::wstring> folders{ExecutableDirectory()};
-  wchar_t system[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-  if (length > 0 && length < MAX_PATH) {
-    folders.emplace_back(system, length);
+  std::wstring system = ThisProcessSystemFolders().system;
+  if (!system.empty()) {
+    folders.push_back(std::move(system));
   }
   return folders;
+}
+
+SystemFolders ThisProcessSystemFolders() {
+  return {FolderFrom(GetSystemDirectoryW), FolderFrom(GetSystemWow64DirectoryW)};
 }
 
 }  // namespace quorvel

@@ -3,13 +3,16 @@
 
 #include <string_view>
 
+#include "bus/system_folders.h"
 #include "bus/zvnt_library.h"
 #include "startup/message_boxes.h"
 
 namespace quorvel {
 
 // `systemMessage` is the system's text for load.error (used when the library failed to load).
+// Paths in the system folder are named as the technician sees them (see ShownSystemFolder).
 MessageBoxSpec LibraryFailureBox(const MainModule& shared, const ZvntLoadResult& load,
-                                 ImageArchitecture program, std::wstring_view systemMessage);
+                                 ImageArchitecture program, const SystemFolders& folders,
+                                 std::wstring_view systemMessage);
 
 }  // namespace quorvel

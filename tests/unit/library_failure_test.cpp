@@ -77,23 +77,32 @@ INSTANTIATE_TEST_SUITE_P(
                   ImageArchitecture::Unknown}),
     test::CaseName());
 
-ZvntLoadResult Result(ZvntLoadStatus status,
-                      ImageArchitecture library = ImageArchitecture::Unknown) {
+enum class FoundIn { ProgramFolder, SystemFolder };
+
+ZvntLoadResult Result(ZvntLoadStatus status, ImageArchitecture library = ImageArchitecture::Unknown,
+                      FoundIn where = FoundIn::ProgramFolder) {
   ZvntLoadResult result;
   result.status = status;
   result.tried = {L"C:\\Tools\\Quorvel\\ZVNTCOM.DLL", L"C:\\Windows\\system32\\ZVNTCOM.DLL"};
-  result.path =
-      status == ZvntLoadStatus::LibraryMissing ? result.tried.back() : result.tried.front();
+  if (status != ZvntLoadStatus::LibraryMissing && where == FoundIn::ProgramFolder) {
+    result.tried.pop_back();
+  }
+  result.path = result.tried.back();
   result.libraryArchitecture = library;
   result.missingExport = status == ZvntLoadStatus::ExportMissing ? "_get_axes@4" : "";
   result.error = status == ZvntLoadStatus::LoadFailed ? 126 : 193;
   return result;
 }
 
+// What GetSystemDirectoryW and GetSystemWow64DirectoryW give on each kind of Windows.
+const SystemFolders kWindows32{L"C:\\Windows\\system32", L""};
+const SystemFolders kWindows64{L"C:\\Windows\\system32", L"C:\\Windows\\SysWOW64"};
+
 struct FailureCase {
   const char* name;
   ZvntLoadResult load;
   ImageArchitecture program;
+  SystemFolders folders;
   std::wstring expectedText;
 };
 
@@ -101,8 +110,8 @@ class LibraryFailureBoxTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(LibraryFailureBoxTest, SaysWhatIsWrongUnderTheProgramsTitle) {
   const MainModule shared = test::EnglishModule();
-  const MessageBoxSpec box =
-      LibraryFailureBox(shared, GetParam().load, GetParam().program, L"Bad image.");
+  const MessageBoxSpec box = LibraryFailureBox(shared, GetParam().load, GetParam().program,
+                                               GetParam().folders, L"Bad image.");
   EXPECT_EQ(box.text, GetParam().expectedText);
   EXPECT_EQ(box.caption, L"Quorvel");
   EXPECT_EQ(box.style, kMessageBoxStyle);
@@ -112,24 +121,50 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LibraryFailureBoxTest,
     ::testing::Values(
         FailureCase{"MissingNamesEveryPlaceTried", Result(ZvntLoadStatus::LibraryMissing),
-                    ImageArchitecture::X86,
+                    ImageArchitecture::X86, kWindows32,
+                    L"Cannot find   C:\\Tools\\Quorvel\\ZVNTCOM.DLL\n"
+                    L"  C:\\Windows\\system32\\ZVNTCOM.DLL."},
+        // Where the technician must copy the maker's 32-bit library, as Explorer shows it.
+        FailureCase{"MissingOnSixtyFourBitWindowsNamesTheWow64Folder",
+                    Result(ZvntLoadStatus::LibraryMissing), ImageArchitecture::X86, kWindows64,
+                    L"Cannot find   C:\\Tools\\Quorvel\\ZVNTCOM.DLL\n"
+                    L"  C:\\Windows\\SysWOW64\\ZVNTCOM.DLL."},
+        FailureCase{"MissingFromTheSixtyFourBitBuildNamesSystem32",
+                    Result(ZvntLoadStatus::LibraryMissing), ImageArchitecture::X64, kWindows64,
                     L"Cannot find   C:\\Tools\\Quorvel\\ZVNTCOM.DLL\n"
                     L"  C:\\Windows\\system32\\ZVNTCOM.DLL."},
         FailureCase{"ExportMissing", Result(ZvntLoadStatus::ExportMissing), ImageArchitecture::X86,
-                    L"C:\\Tools\\Quorvel\\ZVNTCOM.DLL has no _get_axes@4."},
+                    kWindows64, L"C:\\Tools\\Quorvel\\ZVNTCOM.DLL has no _get_axes@4."},
+        FailureCase{"ExportMissingFromTheCopyInTheWow64Folder",
+                    Result(ZvntLoadStatus::ExportMissing, ImageArchitecture::Unknown,
+                           FoundIn::SystemFolder),
+                    ImageArchitecture::X86, kWindows64,
+                    L"C:\\Windows\\SysWOW64\\ZVNTCOM.DLL has no _get_axes@4."},
         FailureCase{"SixtyFourBitLibraryBesideThirtyTwoBitProgram",
                     Result(ZvntLoadStatus::WrongArchitecture, ImageArchitecture::X64),
-                    ImageArchitecture::X86, L"C:\\Tools\\Quorvel\\ZVNTCOM.DLL is 64-bit."},
+                    ImageArchitecture::X86, kWindows64,
+                    L"C:\\Tools\\Quorvel\\ZVNTCOM.DLL is 64-bit."},
+        FailureCase{"SixtyFourBitLibraryInTheWow64Folder",
+                    Result(ZvntLoadStatus::WrongArchitecture, ImageArchitecture::X64,
+                           FoundIn::SystemFolder),
+                    ImageArchitecture::X86, kWindows64,
+                    L"C:\\Windows\\SysWOW64\\ZVNTCOM.DLL is 64-bit."},
         FailureCase{"ThirtyTwoBitLibraryBesideSixtyFourBitProgram",
                     Result(ZvntLoadStatus::WrongArchitecture, ImageArchitecture::X86),
-                    ImageArchitecture::X64, L"C:\\Tools\\Quorvel\\ZVNTCOM.DLL is 32-bit."},
+                    ImageArchitecture::X64, kWindows64,
+                    L"C:\\Tools\\Quorvel\\ZVNTCOM.DLL is 32-bit."},
         FailureCase{"Arm64LibraryFallsBackToTheSystemsWords",
                     Result(ZvntLoadStatus::WrongArchitecture, ImageArchitecture::Arm64),
-                    ImageArchitecture::X64,
+                    ImageArchitecture::X64, kWindows64,
                     L"C:\\Tools\\Quorvel\\ZVNTCOM.DLL failed: 193 Bad image.."},
         FailureCase{"OtherLoadFailureGivesTheSystemsCode", Result(ZvntLoadStatus::LoadFailed),
-                    ImageArchitecture::X86,
-                    L"C:\\Tools\\Quorvel\\ZVNTCOM.DLL failed: 126 Bad image.."}),
+                    ImageArchitecture::X86, kWindows32,
+                    L"C:\\Tools\\Quorvel\\ZVNTCOM.DLL failed: 126 Bad image.."},
+        FailureCase{
+            "LoadFailureOfTheCopyInTheWow64Folder",
+            Result(ZvntLoadStatus::LoadFailed, ImageArchitecture::Unknown, FoundIn::SystemFolder),
+            ImageArchitecture::X86, kWindows64,
+            L"C:\\Windows\\SysWOW64\\ZVNTCOM.DLL failed: 126 Bad image.."}),
     test::CaseName());
 
 }  // namespace

@@ -31,6 +31,18 @@ std::wstring SystemDirectory() {
   return std::wstring(path, length);
 }
 
+// The system folder as a technician opens it in Explorer: for a 32-bit program on 64-bit
+// Windows, the WOW64 folder its openings of the system folder are redirected to.
+std::wstring ShownSystemDirectory() {
+  BOOL wow64 = FALSE;
+  if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) {
+    wchar_t path[MAX_PATH] = {};
+    const UINT length = GetSystemWow64DirectoryW(path, MAX_PATH);
+    return std::wstring(path, length);
+  }
+  return SystemDirectory();
+}
+
 bool ForeignLibraryBuilt() {
   return test::FileExists(test::BuildBinDirectory() + L"\\foreign\\ZVNTCOM.DLL");
 }
@@ -185,7 +197,10 @@ TEST_F(ProgramLibraryTest, NamesEveryPlaceLookedInThenFindsTheCopyInTheSystemFol
   const test::MessageBoxContent box = FirstBox(exitCode);
   EXPECT_TRUE(Contains(box.text, L"ZVNTCOM.DLL was not found")) << box.text;
   EXPECT_TRUE(Contains(box.text, folder_.File(L"ZVNTCOM.DLL"))) << box.text;
-  EXPECT_TRUE(Contains(box.text, SystemDirectory() + L"\\ZVNTCOM.DLL")) << box.text;
+  EXPECT_TRUE(Contains(box.text, ShownSystemDirectory() + L"\\ZVNTCOM.DLL")) << box.text;
+  if (ShownSystemDirectory() != SystemDirectory()) {
+    EXPECT_FALSE(Contains(box.text, SystemDirectory() + L"\\ZVNTCOM.DLL")) << box.text;
+  }
   EXPECT_EQ(box.caption, L"Quorvel");
   EXPECT_EQ(exitCode, 2u);
 

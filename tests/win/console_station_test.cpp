@@ -258,7 +258,10 @@ TEST_F(ConsoleInterruptTest, CtrlCDuringTheSearchClosesTheBusWithNothingChanged)
 }
 
 TEST_F(ConsoleInterruptTest, CtrlCDuringAChangeLetsItEndAndBeginsNoOther) {
-  Station station("axis COM1 0\ndelay _memcmd_form3@24 1500 ms\n");
+  // Each "V5" takes long enough for the key to arrive while the baud rate's is under way, also
+  // in the much slower emulated 32-bit PC.
+  Station station("axis COM1 0\ndelay _memcmd_form3@24 " +
+                  std::to_string(test::ScaledTimeout(1500)) + " ms\n");
   ConsoleOptions options;
   options.ownConsole = true;
   options.whileRunning = [&station](DWORD processId) {

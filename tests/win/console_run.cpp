@@ -28,6 +28,19 @@ std::wstring EnvironmentWith(const std::vector<std::wstring>& added) {
   return block + L'\0';
 }
 
+// Its exit code, once it has ended: at most a minute (scaled), then it is ended here.
+DWORD AwaitExit(const PROCESS_INFORMATION& process, const std::wstring& commandLine) {
+  if (WaitForSingleObject(process.hProcess, ScaledTimeout(60000)) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 99);
+    ADD_FAILURE() << "the program did not end: " << ToUtf8(commandLine);
+  }
+  DWORD exitCode = STILL_ACTIVE;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return exitCode;
+}
+
 }  // namespace
 
 void KeepJsonForSchemaCheck(const std::string& kind, const std::string& text) {
@@ -89,13 +102,7 @@ ConsoleRun ConsoleRunner::RunCommand(const std::wstring& commandLineText,
     if (options.whileRunning) {
       options.whileRunning(process.dwProcessId);
     }
-    if (WaitForSingleObject(process.hProcess, ScaledTimeout(60000)) != WAIT_OBJECT_0) {
-      TerminateProcess(process.hProcess, 99);
-      ADD_FAILURE() << "the program did not end: " << ToUtf8(commandLineText);
-    }
-    GetExitCodeProcess(process.hProcess, &run.exitCode);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    run.exitCode = AwaitExit(process, commandLineText);
   }
   run.out = ReadBytes(outPath);
   run.err = ReadBytes(errPath);
@@ -182,13 +189,7 @@ DWORD ConsoleRunner::RunOnConsole(const std::wstring& arguments,
   DWORD exitCode = STILL_ACTIVE;
   if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                      folder_.Path().c_str(), &startup, &process)) {
-    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
-      TerminateProcess(process.hProcess, 99);
-      ADD_FAILURE() << "quorvelc did not end";
-    }
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    exitCode = AwaitExit(process, commandLine);
     screen = RowsWithText(buffer);
   } else {
     ADD_FAILURE() << "quorvelc did not start: " << GetLastError();

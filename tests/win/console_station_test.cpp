@@ -236,18 +236,25 @@ class ConsoleInterruptTest : public ::testing::Test {
     CloseHandle(input);
     FreeConsole();
   }
+
+  // quorvelc with these arguments in a console of its own, where Ctrl+C is pressed once the
+  // library has been asked for a call that starts with `call`.
+  static ConsoleRun RunAndPressCtrlC(Station& station, const std::string& call,
+                                     const std::wstring& arguments) {
+    ConsoleOptions options;
+    options.ownConsole = true;
+    options.whileRunning = [&station, call](DWORD processId) {
+      ASSERT_TRUE(station.WaitForCall(call));
+      PressCtrlC(processId);
+    };
+    return station.Runner().Run(arguments, options);
+  }
 };
 
 TEST_F(ConsoleInterruptTest, CtrlCDuringTheSearchClosesTheBusWithNothingChanged) {
   Station station("setup 60000 ms\naxis COM1 0\n");
-  ConsoleOptions options;
-  options.ownConsole = true;
-  options.whileRunning = [&station](DWORD processId) {
-    ASSERT_TRUE(station.WaitForCall("_init_zvnt_config@24"));
-    PressCtrlC(processId);
-  };
-  const ConsoleRun run = station.Runner().Run(
-      L"set --port COM1 --axis 0 --baud 57600 --json", options);
+  const ConsoleRun run = RunAndPressCtrlC(station, "_init_zvnt_config@24",
+                                         L"set --port COM1 --axis 0 --baud 57600 --json");
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(exit_code::kInterrupted)) << run.out << run.err;
   EXPECT_NE(run.out.find(R"("changes":[])"), std::string::npos) << run.out;
   EXPECT_NE(std::get<std::string>(Fields(run).at("error")).find("interrupted during the search"),
@@ -262,14 +269,8 @@ TEST_F(ConsoleInterruptTest, CtrlCDuringAChangeLetsItEndAndBeginsNoOther) {
   // in the much slower emulated 32-bit PC.
   Station station("axis COM1 0\ndelay _memcmd_form3@24 " +
                   std::to_string(test::ScaledTimeout(1500)) + " ms\n");
-  ConsoleOptions options;
-  options.ownConsole = true;
-  options.whileRunning = [&station](DWORD processId) {
-    ASSERT_TRUE(station.WaitForCall("_write_svmem@12 0 9"));
-    PressCtrlC(processId);
-  };
-  const ConsoleRun run = station.Runner().Run(
-      L"set --port COM1 --axis 0 --baud 57600 --delay 20 --json", options);
+  const ConsoleRun run = RunAndPressCtrlC(
+      station, "_write_svmem@12 0 9", L"set --port COM1 --axis 0 --baud 57600 --delay 20 --json");
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(exit_code::kInterrupted)) << run.out << run.err;
   EXPECT_NE(run.out.find(
                 R"("changes":[{"setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"}])"),

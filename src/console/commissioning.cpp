@@ -108,10 +108,10 @@ class ConsoleCommand::Run {
     switch (args_.verb) {
       case ConsoleVerb::Help:
         if (!args_.json) {
-          result_.out = ConsoleHelp();
+          result_.out = ConsoleHelp(args_.helpTopic);
           return result_;
         }
-        json_.Add("text", ConsoleHelp());
+        json_.Add("text", ConsoleHelp(args_.helpTopic));
         break;
       case ConsoleVerb::Ports:
         Ports();
@@ -128,25 +128,7 @@ class ConsoleCommand::Run {
   }
 
  private:
-  const char* VerbName() const {
-    switch (args_.verb) {
-      case ConsoleVerb::Help:
-        return "help";
-      case ConsoleVerb::Ports:
-        return "ports";
-      case ConsoleVerb::Scan:
-        return "scan";
-      case ConsoleVerb::Show:
-        return "show";
-      case ConsoleVerb::Set:
-        return "set";
-      case ConsoleVerb::Backup:
-        return "backup";
-      case ConsoleVerb::Restore:
-        return "restore";
-    }
-    return "";
-  }
+  const char* VerbName() const { return ConsoleVerbName(args_.verb); }
 
   void Say(const std::string& line) { text_ += line + "\n"; }
 

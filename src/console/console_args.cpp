@@ -1,31 +1,78 @@
 #include "console/console_args.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <string_view>
 
-#include "console/exit_codes.h"
-#include "console/json_text.h"
+#include <CLI/CLI.hpp>
+
 #include "axis/axis_text.h"
 #include "axis/baud_table.h"
+#include "console/exit_codes.h"
+#include "console/json_text.h"
 
 namespace quorvel {
 namespace {
 
-struct VerbName {
-  const wchar_t* name;
-  ConsoleVerb verb;
+// What each command is, which options it takes and which of them it needs. The parser, the
+// help texts and the "takes no" messages all read these two tables.
+enum Takes : unsigned {
+  kHelp = 1u << 0,
+  kPorts = 1u << 1,
+  kScan = 1u << 2,
+  kShow = 1u << 3,
+  kSet = 1u << 4,
+  kBackup = 1u << 5,
+  kRestore = 1u << 6,
+  kOnBus = kScan | kShow | kSet | kBackup | kRestore,
+  kEvery = kHelp | kPorts | kOnBus,
 };
 
-constexpr std::array<VerbName, 8> kVerbs = {{
-    {L"ports", ConsoleVerb::Ports},
-    {L"scan", ConsoleVerb::Scan},
-    {L"show", ConsoleVerb::Show},
-    {L"set", ConsoleVerb::Set},
-    {L"backup", ConsoleVerb::Backup},
-    {L"restore", ConsoleVerb::Restore},
-    {L"help", ConsoleVerb::Help},
-    {L"--help", ConsoleVerb::Help},
+struct CommandRow {
+  const char* name;
+  ConsoleVerb verb;
+  Takes bit;
+  const char* usage;  // after "quorvelc <name>"
+  const char* what;
+  bool needsPort;
+  bool needsAxis;
+  bool needsFile;
+};
+
+constexpr std::array<CommandRow, 7> kCommands = {{
+    {"ports", ConsoleVerb::Ports, kPorts, "", "serial ports present, with names", false, false,
+     false},
+    {"scan", ConsoleVerb::Scan, kScan, "--port COMn", "the axes that answer", true, false, false},
+    {"show", ConsoleVerb::Show, kShow, "--port COMn --axis X",
+     "axis X's baud rate (and code) and response delay", true, true, false},
+    {"set", ConsoleVerb::Set, kSet, "--port COMn --axis X [--new-axis Y] [--baud BPS] [--delay MS]",
+     "changes the axis's number, baud rate and response delay, each verified", true, true, false},
+    {"backup", ConsoleVerb::Backup, kBackup, "--port COMn --axis X --file F",
+     "the axis's settings to a file", true, true, true},
+    {"restore", ConsoleVerb::Restore, kRestore, "--port COMn --axis X --file F",
+     "baud code and delay from that file, verified", true, true, true},
+    {"help", ConsoleVerb::Help, kHelp, "[COMMAND]", "this text, or one command's", false, false,
+     false},
 }};
+
+const CommandRow& RowOf(ConsoleVerb verb) {
+  for (const CommandRow& row : kCommands) {
+    if (row.verb == verb) {
+      return row;
+    }
+  }
+  return kCommands.back();
+}
+
+const CommandRow* RowNamed(std::string_view name) {
+  for (const CommandRow& row : kCommands) {
+    if (name == row.name) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
 
 // Printable ASCII for messages about what was typed; anything else shows as '?'.
 std::string Printable(std::wstring_view text) {
@@ -50,31 +97,236 @@ std::optional<uint32_t> ParseDecimal(std::wstring_view text, uint32_t max) {
   return value <= max ? std::optional(static_cast<uint32_t>(value)) : std::nullopt;
 }
 
-// Which options each command takes, and which it needs.
-struct Needs {
-  bool port = false;
-  bool axis = false;
-  bool file = false;
+// Checks one option's value and puts it into the arguments; the message when it is wrong.
+using Apply = std::function<std::optional<std::string>(ConsoleArgs&, const std::wstring&)>;
+
+struct OptionRow {
+  const char* name;
+  const char* valueName;  // null for a flag
+  const char* help;
+  unsigned takes;
+  Apply apply;
 };
 
-Needs NeedsOf(ConsoleVerb verb) {
-  switch (verb) {
-    case ConsoleVerb::Help:
-    case ConsoleVerb::Ports:
-      return {};
-    case ConsoleVerb::Scan:
-      return {true, false, false};
-    case ConsoleVerb::Show:
-    case ConsoleVerb::Set:
-      return {true, true, false};
-    case ConsoleVerb::Backup:
-    case ConsoleVerb::Restore:
-      return {true, true, true};
+std::optional<std::string> ApplyAxis(std::optional<int32_t>& into, const std::wstring& value) {
+  const auto axis = value.size() == 1 ? HexDigitValue(value[0]) : std::nullopt;
+  if (!axis) {
+    return "axis \"" + Printable(value) + "\" is not one hexadecimal digit 0 to F";
   }
-  return {};
+  into = *axis;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyFileName(std::wstring& into, const char* option,
+                                         const std::wstring& value) {
+  if (value.empty()) {
+    return std::string(option) + " needs a file name";
+  }
+  into = value;
+  return std::nullopt;
+}
+
+const std::vector<OptionRow>& Options() {
+  static const std::vector<OptionRow> options = {
+      {"--port", "COMn", "the serial port the bus is on", kOnBus,
+       [](ConsoleArgs& args, const std::wstring& value) -> std::optional<std::string> {
+         const auto port = ParseComPort(value);
+         if (!port) {
+           return "port \"" + Printable(value) + "\" is not COM1 to COM255";
+         }
+         args.port = *port;
+         return std::nullopt;
+       }},
+      {"--axis", "X", "the axis, one hexadecimal digit 0 to F", kShow | kSet | kBackup | kRestore,
+       [](ConsoleArgs& args, const std::wstring& value) { return ApplyAxis(args.axis, value); }},
+      {"--new-axis", "Y", "the axis's new number (only when it alone answers)", kSet,
+       [](ConsoleArgs& args, const std::wstring& value) {
+         auto error = ApplyAxis(args.newAxis, value);
+         if (!error) {
+           args.newAxisDigit = static_cast<char>(value[0]);
+         }
+         return error;
+       }},
+      {"--baud", "BPS", "the new baud rate", kSet,
+       [](ConsoleArgs& args, const std::wstring& value) -> std::optional<std::string> {
+         const BaudRow* row = BaudRowForRate(value);
+         if (row == nullptr) {
+           return "baud rate \"" + Printable(value) + "\" is not one of " + BaudRatesText();
+         }
+         args.baudCode = row->code;
+         return std::nullopt;
+       }},
+      {"--delay", "MS", "the new response delay in milliseconds", kSet,
+       [](ConsoleArgs& args, const std::wstring& value) -> std::optional<std::string> {
+         args.delay = ParseResponseDelay(value);
+         if (!args.delay || value.empty() || value.front() == L' ' || value.back() == L' ') {
+           return "delay \"" + Printable(value) +
+                  "\" is not a whole number of milliseconds from -2147483648 to 2147483647";
+         }
+         return std::nullopt;
+       }},
+      {"--file", "F", "the backup file", kBackup | kRestore,
+       [](ConsoleArgs& args, const std::wstring& value) {
+         return ApplyFileName(args.file, "--file", value);
+       }},
+      {"--log", "F", "append one JSON line per change made to F", kOnBus,
+       [](ConsoleArgs& args, const std::wstring& value) {
+         return ApplyFileName(args.logFile, "--log", value);
+       }},
+      {"--timeout", "S", "the bus search's bound in seconds (default 30)", kOnBus,
+       [](ConsoleArgs& args, const std::wstring& value) -> std::optional<std::string> {
+         const auto seconds = ParseDecimal(value, 3600);
+         if (!seconds || *seconds == 0) {
+           return "timeout \"" + Printable(value) +
+                  "\" is not a whole number of seconds, 1 to 3600";
+         }
+         args.timeoutSeconds = *seconds;
+         return std::nullopt;
+       }},
+      {"--tag", "TEXT",
+       "the unit's serial number (1 to 64 characters), put into the JSON and the log", kEvery,
+       [](ConsoleArgs& args, const std::wstring& value) -> std::optional<std::string> {
+         const auto tag = ParseTag(value);
+         if (!tag) {
+           return "tag \"" + Printable(value) + "\" is not 1 to " +
+                  std::to_string(kMaxTagLength) + " characters without control characters";
+         }
+         args.tag = *tag;
+         return std::nullopt;
+       }},
+      {"--json", nullptr, "one JSON object on standard output", kEvery, nullptr},
+      {"--help", nullptr, "what the command does and takes", kEvery, nullptr},
+  };
+  return options;
+}
+
+const OptionRow* OptionNamed(std::string_view name) {
+  for (const OptionRow& row : Options()) {
+    if (name == row.name) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+bool HasLoneSurrogate(std::wstring_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<uint32_t>(text[i]);
+    if (c < 0xD800 || c > 0xDFFF) {
+      continue;
+    }
+    // In UTF-32 every surrogate is alone; in UTF-16 only a high one followed by a low one pairs.
+    const bool pair = sizeof(wchar_t) == 2 && c <= 0xDBFF && i + 1 < text.size() &&
+                      static_cast<uint32_t>(text[i + 1]) >= 0xDC00 &&
+                      static_cast<uint32_t>(text[i + 1]) <= 0xDFFF;
+    if (!pair) {
+      return true;
+    }
+    ++i;
+  }
+  return false;
+}
+
+// The parser sees the words as the command line library needs them: option names as they are,
+// every other word as a token that stands for the word as typed, so that values reach the
+// checks exactly as typed (any text, in any script) and never as a number the library guessed.
+class Words {
+ public:
+  explicit Words(std::vector<std::wstring> words) : words_(std::move(words)) {}
+
+  static bool LooksLikeOption(std::wstring_view word) {
+    return word.size() > 1 && word[0] == L'-' && !(word[1] >= L'0' && word[1] <= L'9');
+  }
+
+  // "--name=value" is the same as "--name value".
+  static std::vector<std::wstring> Split(const std::vector<std::wstring>& words) {
+    std::vector<std::wstring> out;
+    for (const std::wstring& word : words) {
+      const size_t equals = word.find(L'=');
+      if (word.rfind(L"--", 0) == 0 && equals != std::wstring::npos) {
+        out.push_back(word.substr(0, equals));
+        out.push_back(word.substr(equals + 1));
+      } else {
+        out.push_back(word);
+      }
+    }
+    return out;
+  }
+
+  // In the reversed order the library reads them in.
+  std::vector<std::string> ForParser() const {
+    std::vector<std::string> out;
+    for (size_t i = words_.size(); i-- > 0;) {
+      out.push_back(LooksLikeOption(words_[i]) ? ToUtf8(words_[i])
+                                               : std::string(1, kToken) + std::to_string(i));
+    }
+    return out;
+  }
+
+  const std::wstring& Typed(const std::string& parsed) const {
+    static const std::wstring none;
+    if (!parsed.empty() && parsed[0] == kToken) {
+      size_t index = 0;
+      for (char c : parsed.substr(1)) {
+        if (c < '0' || c > '9' || index > words_.size()) {
+          return none;
+        }
+        index = index * 10 + static_cast<size_t>(c - '0');
+      }
+      return index < words_.size() ? words_[index] : none;
+    }
+    for (const std::wstring& word : words_) {
+      if (ToUtf8(word) == parsed) {
+        return word;
+      }
+    }
+    return none;
+  }
+
+  const std::vector<std::wstring>& All() const { return words_; }
+
+ private:
+  static constexpr char kToken = '\x01';
+  std::vector<std::wstring> words_;
+};
+
+std::string UsageLine(const CommandRow& row) {
+  std::string line = std::string("quorvelc ") + row.name;
+  if (*row.usage != '\0') {
+    line += std::string(" ") + row.usage;
+  }
+  return line;
+}
+
+std::string OptionLine(const OptionRow& option) {
+  std::string left = std::string("  ") + option.name;
+  if (option.valueName != nullptr) {
+    left += std::string(" ") + option.valueName;
+  }
+  left.resize(std::max<size_t>(left.size() + 2, 17), ' ');
+  return left + option.help + "\n";
+}
+
+std::string CommandHelp(const CommandRow& row) {
+  std::string text = UsageLine(row) + "\n\n  " + row.what + ".\n";
+  if (row.verb == ConsoleVerb::Set) {
+    text += "\n  The number is changed first (only when exactly one axis answers), then the baud\n"
+            "  rate, then the delay; each is stored with \"V5\", read back and verified; it stops\n"
+            "  at the first failure. Baud rates: " +
+            BaudRatesText() + ".\n";
+  }
+  text += "\noptions:\n";
+  for (const OptionRow& option : Options()) {
+    if ((option.takes & row.bit) != 0) {
+      text += OptionLine(option);
+    }
+  }
+  return text + "\nquorvelc --help lists every command and the exit codes.\n";
 }
 
 }  // namespace
+
+const char* ConsoleVerbName(ConsoleVerb verb) { return RowOf(verb).name; }
 
 std::optional<std::string> ParseComPort(std::wstring_view text) {
   if (text.size() < 4 || text.size() > 6) {
@@ -114,160 +366,140 @@ std::optional<std::string> ParseTag(std::wstring_view text) {
   return ToUtf8(text);
 }
 
-ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& words) {
+ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& typed) {
   ConsoleParse parse;
   auto fail = [&parse](std::string message) {
     parse.args.reset();
     parse.error = std::move(message);
     return parse;
   };
-  for (const std::wstring& word : words) {
+  for (const std::wstring& word : typed) {
     parse.json = parse.json || word == L"--json";
   }
-  if (words.empty()) {
+  if (typed.empty()) {
     return fail("no command given");
   }
-  ConsoleArgs args;
-  bool known = false;
-  for (const VerbName& v : kVerbs) {
-    if (words[0] == v.name) {
-      args.verb = v.verb;
-      parse.command = v.verb == ConsoleVerb::Help ? "help" : ToUtf8(v.name);
-      known = true;
+  const CommandRow* command = nullptr;
+  if (typed[0] == L"--help") {
+    command = RowNamed("help");
+  } else {
+    command = RowNamed(ToUtf8(typed[0]));
+    if (command == nullptr) {
+      return fail("unknown command \"" + Printable(typed[0]) + "\"");
     }
   }
-  if (!known) {
-    return fail("unknown command \"" + Printable(words[0]) + "\"");
+  parse.command = command->name;
+  for (const std::wstring& word : typed) {
+    if (HasLoneSurrogate(word)) {
+      return fail("\"" + Printable(word) + "\" is not valid text");
+    }
   }
 
-  for (size_t i = 1; i < words.size(); ++i) {
-    const std::wstring& option = words[i];
-    if (option == L"--json") {
-      args.json = true;
+  const Words words(Words::Split({typed.begin() + 1, typed.end()}));
+  ConsoleArgs args;
+  args.verb = command->verb;
+  std::string firstError;
+  bool help = command->verb == ConsoleVerb::Help;
+  CLI::App app;
+  app.set_help_flag();
+  app.allow_extras();
+  for (const OptionRow& row : Options()) {
+    if ((row.takes & command->bit) == 0) {
       continue;
     }
-    if (option == L"--help") {
-      args.verb = ConsoleVerb::Help;
+    if (row.valueName == nullptr) {
+      bool& flag = std::string_view(row.name) == "--json" ? args.json : help;
+      app.add_flag(row.name, flag)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
       continue;
     }
-    if (i + 1 >= words.size()) {
-      return fail(option.rfind(L"--", 0) == 0 ? "option " + Printable(option) + " needs a value"
-                                              : "unexpected \"" + Printable(option) + "\"");
-    }
-    const std::wstring& value = words[++i];
-    if (option == L"--port") {
-      const auto port = ParseComPort(value);
-      if (!port) {
-        return fail("port \"" + Printable(value) + "\" is not COM1 to COM255");
-      }
-      args.port = *port;
-    } else if (option == L"--axis" || option == L"--new-axis") {
-      const auto axis = value.size() == 1 ? HexDigitValue(value[0]) : std::nullopt;
-      if (!axis) {
-        return fail("axis \"" + Printable(value) + "\" is not one hexadecimal digit 0 to F");
-      }
-      if (option == L"--axis") {
-        args.axis = *axis;
-      } else {
-        args.newAxis = *axis;
-        args.newAxisDigit = static_cast<char>(value[0]);
-      }
-    } else if (option == L"--baud") {
-      const BaudRow* row = BaudRowForRate(value);
-      if (row == nullptr) {
-        return fail("baud rate \"" + Printable(value) + "\" is not one of " + BaudRatesText());
-      }
-      args.baudCode = row->code;
-    } else if (option == L"--delay") {
-      args.delay = ParseResponseDelay(value);
-      if (!args.delay || value.empty() || value.front() == L' ' || value.back() == L' ') {
-        return fail("delay \"" + Printable(value) +
-                    "\" is not a whole number of milliseconds from -2147483648 to 2147483647");
-      }
-    } else if (option == L"--file") {
-      if (value.empty()) {
-        return fail("--file needs a file name");
-      }
-      args.file = value;
-    } else if (option == L"--log") {
-      if (value.empty()) {
-        return fail("--log needs a file name");
-      }
-      args.logFile = value;
-    } else if (option == L"--tag") {
-      const auto tag = ParseTag(value);
-      if (!tag) {
-        return fail("tag \"" + Printable(value) + "\" is not 1 to " +
-                    std::to_string(kMaxTagLength) + " characters without control characters");
-      }
-      args.tag = *tag;
-    } else if (option == L"--timeout") {
-      const auto seconds = ParseDecimal(value, 3600);
-      if (!seconds || *seconds == 0) {
-        return fail("timeout \"" + Printable(value) +
-                    "\" is not a whole number of seconds, 1 to 3600");
-      }
-      args.timeoutSeconds = *seconds;
-    } else {
-      return fail("unknown option \"" + Printable(option) + "\"");
-    }
+    app.add_option_function<std::string>(
+           row.name,
+           [&row, &args, &words, &firstError](const std::string& value) {
+             auto error = row.apply(args, words.Typed(value));
+             if (error && firstError.empty()) {
+               firstError = *error;
+             }
+           })
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   }
-  if (args.verb == ConsoleVerb::Help) {
+  std::string topic;
+  if (command->verb == ConsoleVerb::Help) {
+    app.add_option("topic", topic);
+  }
+
+  try {
+    std::vector<std::string> forParser = words.ForParser();
+    app.parse(forParser);
+  } catch (const CLI::ArgumentMismatch& e) {
+    const std::string what = e.what();
+    return fail("option " + what.substr(0, what.find(':')) + " needs a value");
+  } catch (const CLI::ParseError& e) {
+    return fail(e.what());
+  }
+  if (!firstError.empty()) {
+    return fail(firstError);
+  }
+  const std::vector<std::string> extras = app.remaining();
+  if (!extras.empty()) {
+    const std::wstring& extra = words.Typed(extras.front());
+    const std::string name = ToUtf8(extra);
+    if (!Words::LooksLikeOption(extra)) {
+      return fail("unexpected \"" + Printable(extra) + "\"");
+    }
+    if (OptionNamed(name) == nullptr) {
+      return fail("unknown option \"" + Printable(extra) + "\"");
+    }
+    if (std::string_view(name) == "--new-axis" || name == "--baud" || name == "--delay") {
+      return fail("--new-axis, --baud and --delay belong to set");
+    }
+    return fail(std::string(command->name) + " takes no " + name);
+  }
+
+  if (help || command->verb == ConsoleVerb::Help) {
+    if (!topic.empty()) {
+      const CommandRow* about = RowNamed(ToUtf8(words.Typed(topic)));
+      if (about == nullptr) {
+        return fail("unknown command \"" + Printable(words.Typed(topic)) + "\"");
+      }
+      args.helpTopic = about->verb;
+    } else if (command->verb != ConsoleVerb::Help) {
+      args.helpTopic = command->verb;
+    }
+    args.verb = ConsoleVerb::Help;
     parse.args = args;
     return parse;
   }
-  const Needs needs = NeedsOf(args.verb);
-  if (needs.port && args.port.empty()) {
+  if (command->needsPort && args.port.empty()) {
     return fail("--port COMn is needed");
   }
-  if (needs.axis && !args.axis) {
+  if (command->needsAxis && !args.axis) {
     return fail("--axis X is needed");
   }
-  if (needs.file && args.file.empty()) {
+  if (command->needsFile && args.file.empty()) {
     return fail("--file F is needed");
   }
-  const bool changes = args.newAxis || args.baudCode || args.delay;
-  if (args.verb == ConsoleVerb::Set && !changes) {
+  if (args.verb == ConsoleVerb::Set && !args.newAxis && !args.baudCode && !args.delay) {
     return fail("set needs --new-axis, --baud or --delay");
-  }
-  if (args.verb != ConsoleVerb::Set && changes) {
-    return fail("--new-axis, --baud and --delay belong to set");
-  }
-  if (!needs.port && !args.port.empty()) {
-    return fail("this command takes no --port");
-  }
-  if (!needs.axis && args.axis) {
-    return fail("this command takes no --axis");
-  }
-  if (!needs.file && !args.file.empty()) {
-    return fail("this command takes no --file");
   }
   parse.args = args;
   return parse;
 }
 
-std::string ConsoleHelp() {
-  return R"(quorvelc: set up Zarvi-NET axes from scripts, through ZVNTCOM.DLL.
-
-  quorvelc ports                                 serial ports present, with names
-  quorvelc scan    --port COMn                   the axes that answer
-  quorvelc show    --port COMn --axis X          axis X's baud rate (and code) and response delay
-  quorvelc set     --port COMn --axis X [--new-axis Y] [--baud BPS] [--delay MS]
-  quorvelc backup  --port COMn --axis X --file F the axis's settings to a file
-  quorvelc restore --port COMn --axis X --file F baud code and delay from that file, verified
-
-options:
-  --json       one JSON object on standard output
-  --log F      append one JSON line per change made to F
-  --timeout S  the bus search's bound in seconds (default 30)
-  --tag TEXT   the unit's serial number (1 to 64 characters), put into the JSON and the log
-
-set changes the number first (only when exactly one axis answers), then the baud rate, then the
-delay; each is stored with "V5", read back and verified; it stops at the first failure.
-Baud rates: )" + BaudRatesText() + R"(.
-
-exit codes:
-)" + ExitCodeHelp();
+std::string ConsoleHelp(std::optional<ConsoleVerb> topic) {
+  if (topic && *topic != ConsoleVerb::Help) {
+    return CommandHelp(RowOf(*topic));
+  }
+  std::string text = "quorvelc: set up Zarvi-NET axes from scripts, through ZVNTCOM.DLL.\n\n";
+  for (const CommandRow& row : kCommands) {
+    text += "  " + UsageLine(row) + "\n      " + row.what + "\n";
+  }
+  text += "\noptions:\n";
+  for (const OptionRow& option : Options()) {
+    text += OptionLine(option);
+  }
+  text += "\nBaud rates: " + BaudRatesText() + ".\n";
+  text += "quorvelc COMMAND --help tells what one command does and takes.\n";
+  return text + "\nexit codes:\n" + ExitCodeHelp();
 }
 
 }  // namespace quorvel

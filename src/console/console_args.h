@@ -25,6 +25,7 @@ struct ConsoleArgs {
   std::string tag;  // UTF-8; the unit's serial number as typed or scanned, empty when not given
   bool json = false;
   uint32_t timeoutSeconds = 30;
+  std::optional<ConsoleVerb> helpTopic;  // for help: the command asked about, if one was
 };
 
 struct ConsoleParse {
@@ -39,11 +40,15 @@ inline constexpr size_t kMaxTagLength = 64;
 // sends as a unit's serial number.
 std::optional<std::string> ParseTag(std::wstring_view text);
 
-// `words` are the arguments after the program's name.
+// `words` are the arguments after the program's name. Nothing is sent unless `args` is set.
 ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& words);
 
 // "COM1" … "COM255", in either case, without leading zeros; the canonical upper-case form.
 std::optional<std::string> ParseComPort(std::wstring_view text);
-std::string ConsoleHelp();
+// Every command, option and exit code; or, given a command, what it does and which options it
+// takes.
+std::string ConsoleHelp(std::optional<ConsoleVerb> topic = std::nullopt);
+// The command's word: "scan", "set" …
+const char* ConsoleVerbName(ConsoleVerb verb);
 
 }  // namespace quorvel

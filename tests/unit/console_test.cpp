@@ -105,6 +105,20 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"TagWithNewLine",
                  {L"scan", L"--port", L"COM1", L"--tag", L"SN1\r\n"},
                  "1 to 64 characters"},
+        ArgsCase{"OptionWithItsValueAfterAnEqualsSign", {L"scan", L"--port=COM3"}, ""},
+        ArgsCase{"NegativeDelay",
+                 {L"set", L"--port", L"COM1", L"--axis", L"0", L"--delay", L"-20"},
+                 ""},
+        ArgsCase{"ValueThatLooksLikeAnOption", {L"scan", L"--port", L"--json"}, "not COM1 to COM255"},
+        ArgsCase{"OptionOfAnotherCommand",
+                 {L"scan", L"--port", L"COM1", L"--file", L"f.json"},
+                 "scan takes no --file"},
+        ArgsCase{"ShortOption", {L"scan", L"--port", L"COM1", L"-p"}, "unknown option \"-p\""},
+        ArgsCase{"LoneSurrogate",
+                 {L"backup", L"--port", L"COM1", L"--axis", L"0", L"--file",
+                  std::wstring(1, static_cast<wchar_t>(0xD800)) + L".json"},
+                 "is not valid text"},
+        ArgsCase{"HelpOnAnUnknownCommand", {L"help", L"flash"}, "unknown command \"flash\""},
         ArgsCase{"TagWithDelete",
                  {L"scan", L"--port", L"COM1", L"--tag", L"SN\x7F"},
                  "1 to 64 characters"}),
@@ -132,6 +146,51 @@ TEST(ConsoleArgs, TheCommandIsKnownEvenWhenTheRestIsWrong) {
   const ConsoleParse unknown = ParseConsoleArgs({L"flash", L"--json"});
   EXPECT_EQ(unknown.command, "");
   EXPECT_TRUE(unknown.json);
+}
+
+TEST(ConsoleArgs, AValueIsTakenAsTypedWhateverItLooksLike) {
+  // A file name in another script, a name that looks like a number, the last of two.
+  const ConsoleParse parse =
+      ParseConsoleArgs({L"backup", L"--port", L"COM1", L"--axis", L"0", L"--file",
+                        L"\u8EF8-1e5.json", L"--port", L"COM2"});
+  ASSERT_TRUE(parse.args.has_value()) << parse.error;
+  EXPECT_EQ(parse.args->file, L"\u8EF8-1e5.json");
+  EXPECT_EQ(parse.args->port, "COM2");
+}
+
+// Each command's help names the command and lists exactly the options it takes; the overview
+// lists every command.
+TEST(ConsoleArgs, EachCommandHasAHelpOfItsOwn) {
+  struct HelpCase {
+    std::vector<std::wstring> words;
+    ConsoleVerb topic;
+    std::vector<std::string> listed;
+    std::vector<std::string> notListed;
+  };
+  const std::vector<HelpCase> cases = {
+      {{L"set", L"--help"}, ConsoleVerb::Set, {"quorvelc set", "--baud BPS", "--new-axis"},
+       {"--file"}},
+      {{L"help", L"backup"}, ConsoleVerb::Backup, {"quorvelc backup", "--file F"}, {"--baud"}},
+      {{L"ports", L"--help", L"--json"}, ConsoleVerb::Ports, {"quorvelc ports", "--json"},
+       {"--port", "--timeout"}},
+  };
+  for (const HelpCase& c : cases) {
+    const ConsoleParse parse = ParseConsoleArgs(c.words);
+    ASSERT_TRUE(parse.args.has_value()) << parse.error;
+    EXPECT_EQ(parse.args->verb, ConsoleVerb::Help);
+    ASSERT_EQ(parse.args->helpTopic, c.topic);
+    const std::string help = ConsoleHelp(parse.args->helpTopic);
+    for (const std::string& text : c.listed) {
+      EXPECT_NE(help.find(text), std::string::npos) << text << " in\n" << help;
+    }
+    for (const std::string& text : c.notListed) {
+      EXPECT_EQ(help.find(text), std::string::npos) << text << " in\n" << help;
+    }
+  }
+  const std::string overview = ConsoleHelp();
+  for (const char* command : {"ports", "scan", "show", "set", "backup", "restore"}) {
+    EXPECT_NE(overview.find(std::string("quorvelc ") + command), std::string::npos) << command;
+  }
 }
 
 TEST(ConsoleArgs, ATagIsKeptAsUtf8) {

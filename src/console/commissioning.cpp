@@ -121,6 +121,7 @@ class ConsoleCommand::Run {
       case ConsoleVerb::Set:
       case ConsoleVerb::Backup:
       case ConsoleVerb::Restore:
+      case ConsoleVerb::Check:
         OnBus();
         break;
     }
@@ -167,6 +168,13 @@ class ConsoleCommand::Run {
       }
       json_.AddRaw("changes", list + "]");
     }
+    if (args_.verb == ConsoleVerb::Check) {
+      std::string list = "[";
+      for (const std::string& difference : differences_) {
+        list += (list.size() > 1 ? "," : "") + difference;
+      }
+      json_.AddRaw("differences", list + "]");
+    }
     result_.exitCode = exitCode_;
     result_.out = args_.json ? json_.Text() + "\n" : text_;
     // The message goes to standard error with --json too: a script that reads the JSON from
@@ -203,8 +211,9 @@ class ConsoleCommand::Run {
       json_.Add("axis", AxisText(*args_.axis));
     }
     // Everything that can be wrong with the files is found before anything is sent.
-    std::optional<AxisBackup> backup;
-    if (args_.verb == ConsoleVerb::Restore && !(backup = ReadBackup())) {
+    std::optional<SettingsFile> file;
+    if ((args_.verb == ConsoleVerb::Restore || args_.verb == ConsoleVerb::Check) &&
+        !(file = ReadSettings())) {
       return;
     }
     if (!args_.logFile.empty() && !platform_.openLog(args_.logFile)) {
@@ -249,27 +258,33 @@ class ConsoleCommand::Run {
         Scan(axes);
         break;
       case ConsoleVerb::Show:
-      case ConsoleVerb::Backup:
-        if (const auto held = Connect(steps, axes)) {
+        if (const auto held = Connect(steps, axes, *args_.axis)) {
           Show(*held);
-          if (args_.verb == ConsoleVerb::Backup) {
-            WriteBackup(*held);
-          }
+        }
+        break;
+      case ConsoleVerb::Backup:
+        if (args_.all) {
+          BackupAll(steps, axes);
+        } else if (const auto held = Connect(steps, axes, *args_.axis)) {
+          Show(*held);
+          WriteBackup(*held);
         }
         break;
       case ConsoleVerb::Set:
-        if (const auto held = Connect(steps, axes)) {
-          Set(steps, axes, *held);
+        if (const auto held = Connect(steps, axes, *args_.axis)) {
+          Set(steps, axes, *args_.axis, *held);
         }
         break;
       case ConsoleVerb::Restore:
-        if (const auto held = Connect(steps, axes)) {
-          ConsoleArgs restore = args_;
-          restore.baudCode = backup->baudCode;
-          restore.delay = backup->responseDelay;
-          restore.newAxis.reset();
-          Set(steps, axes, *held, &restore);
+        if (args_.all) {
+          RestoreAll(steps, axes, *file);
+        } else if (const auto held = Connect(steps, axes, *args_.axis)) {
+          const AxisBackup& entry = EntryFor(*file);
+          Set(steps, axes, *args_.axis, *held, Restoring(entry));
         }
+        break;
+      case ConsoleVerb::Check:
+        Check(steps, axes, *file);
         break;
       case ConsoleVerb::Help:
       case ConsoleVerb::Ports:
@@ -299,9 +314,9 @@ class ConsoleCommand::Run {
   }
 
   // The axis must be among those that answered and accept "Q1"; then what it holds.
-  std::optional<ReadBack> Connect(const AxisSteps& steps, const std::vector<int32_t>& axes) {
-    const int32_t axis = *args_.axis;
-    if (std::find(axes.begin(), axes.end(), axis) == axes.end()) {
+  std::optional<ReadBack> Connect(const AxisSteps& steps, const std::vector<int32_t>& axes,
+                                  int32_t axis) {
+    if (!Answers(axes, axis)) {
       Fail(exit_code::kNoAnswer, "axis " + AxisText(axis) + " does not answer on " + args_.port);
       return std::nullopt;
     }
@@ -330,18 +345,244 @@ class ConsoleCommand::Run {
         " ms");
   }
 
-  std::optional<AxisBackup> ReadBackup() {
+  static bool Answers(const std::vector<int32_t>& axes, int32_t axis) {
+    return std::find(axes.begin(), axes.end(), axis) != axes.end();
+  }
+
+  static std::string AxisList(const std::vector<int32_t>& axes) {
+    std::string list = "[";
+    for (int32_t axis : axes) {
+      list += (list.size() > 1 ? "," : "") + JsonString(AxisText(axis));
+    }
+    return list + "]";
+  }
+
+  static std::string AxesText(const std::vector<int32_t>& axes) {
+    std::string text;
+    for (int32_t axis : axes) {
+      text += (text.empty() ? "" : " ") + AxisText(axis);
+    }
+    return text;
+  }
+
+  std::optional<SettingsFile> ReadSettings() {
     std::string bytes;
     if (!platform_.readFile(args_.file, bytes)) {
-      Fail(exit_code::kUsage, "the backup file " + ToUtf8(args_.file) + " cannot be read");
+      Fail(exit_code::kUsage, "the settings file " + ToUtf8(args_.file) + " cannot be read");
       return std::nullopt;
     }
     std::string why;
-    auto backup = ParseBackup(bytes, why);
-    if (!backup) {
-      Fail(exit_code::kUsage, "the backup file " + ToUtf8(args_.file) + " " + why);
+    auto file = ParseSettingsFile(bytes, why);
+    if (!file) {
+      Fail(exit_code::kUsage, "the settings file " + ToUtf8(args_.file) + " " + why);
+      return std::nullopt;
     }
-    return backup;
+    // One axis's file gives its settings to whichever axis is named; a machine file gives the
+    // named axis its own entry, and must have one.
+    if (!args_.all && file->version == kMachineFileVersion &&
+        file->Find(*args_.axis) == nullptr) {
+      Fail(exit_code::kUsage, "the machine file " + ToUtf8(args_.file) + " holds no axis " +
+                                  AxisText(*args_.axis) + " (it holds " +
+                                  AxesText(FileAxes(*file)) + ")");
+      return std::nullopt;
+    }
+    return file;
+  }
+
+  static std::vector<int32_t> FileAxes(const SettingsFile& file) {
+    std::vector<int32_t> axes;
+    for (const AxisBackup& entry : file.axes) {
+      axes.push_back(entry.axis);
+    }
+    return axes;
+  }
+
+  // The entry for the named axis: a machine file's own, or a one-axis file's only one.
+  const AxisBackup& EntryFor(const SettingsFile& file) const {
+    const AxisBackup* entry = file.version == kMachineFileVersion ? file.Find(*args_.axis)
+                                                                   : &file.axes.front();
+    return *entry;
+  }
+
+  static ConsoleArgs Restoring(const AxisBackup& entry) {
+    ConsoleArgs want;
+    want.baudCode = entry.baudCode;
+    want.delay = entry.responseDelay;
+    return want;
+  }
+
+  // Every answering axis, read one at a time in number order; the file is written only when
+  // all of them were read and hold a code of the table.
+  void BackupAll(const AxisSteps& steps, const std::vector<int32_t>& axes) {
+    if (axes.empty()) {
+      Fail(exit_code::kNoAnswer, "the bus on " + args_.port + " is connected but no axis answers");
+      return;
+    }
+    std::vector<AxisBackup> machine;
+    std::string list = "[";
+    for (int32_t axis : axes) {
+      if (!GoOn("the read of axis " + AxisText(axis))) {
+        return;
+      }
+      const auto held = Connect(steps, axes, axis);
+      if (!held) {
+        return;
+      }
+      const AxisBackup entry{axis, *held->baudCode, *held->responseDelay};
+      if (BaudRowForExactCode(entry.baudCode) == nullptr) {
+        Fail(exit_code::kRefused, "axis " + AxisText(axis) + " holds the baud-rate code " +
+                                      std::to_string(entry.baudCode) +
+                                      ", which is not in the table: no backup written");
+        return;
+      }
+      machine.push_back(entry);
+      JsonObject settings;
+      settings.Add("axis", AxisText(axis)).Add("baudCode", entry.baudCode);
+      settings.Add("baudRate", int64_t{BaudRowForExactCode(entry.baudCode)->rate});
+      settings.Add("responseDelay", entry.responseDelay);
+      list += (list.size() > 1 ? "," : "") + settings.Text();
+      Say("axis " + AxisText(axis) + ": baud rate " + BaudText(entry.baudCode) +
+          ", response delay " + std::to_string(entry.responseDelay) + " ms");
+    }
+    json_.AddRaw("settings", list + "]");
+    if (!platform_.writeFile(args_.file, MachineText(machine, args_.port, platform_.utcNow()))) {
+      Fail(exit_code::kFileNotWritten,
+           "the machine file " + ToUtf8(args_.file) + " could not be written");
+      return;
+    }
+    json_.Add("file", ToUtf8(args_.file));
+    Say("saved " + std::to_string(machine.size()) + " axes to " + ToUtf8(args_.file));
+  }
+
+  // Each axis of the file that answers, in number order, as `restore --axis` would; the first
+  // failure stops it. Axes that one side holds and the other does not are listed, and make the
+  // command fail once the others are done.
+  void RestoreAll(const AxisSteps& steps, const std::vector<int32_t>& axes,
+                  const SettingsFile& file) {
+    std::vector<int32_t> notAnswering;
+    std::vector<int32_t> notInFile;
+    std::vector<int32_t> restored;
+    for (const AxisBackup& entry : file.axes) {
+      if (!Answers(axes, entry.axis)) {
+        notAnswering.push_back(entry.axis);
+      }
+    }
+    for (int32_t axis : axes) {
+      if (file.Find(axis) == nullptr) {
+        notInFile.push_back(axis);
+      }
+    }
+    for (const AxisBackup& entry : file.axes) {
+      if (!Answers(axes, entry.axis)) {
+        continue;
+      }
+      if (!GoOn("the restore of axis " + AxisText(entry.axis))) {
+        break;
+      }
+      const auto held = Connect(steps, axes, entry.axis);
+      if (!held) {
+        break;
+      }
+      Set(steps, axes, entry.axis, *held, Restoring(entry));
+      if (exitCode_ != exit_code::kDone) {
+        break;
+      }
+      restored.push_back(entry.axis);
+    }
+    json_.AddRaw("restored", AxisList(restored));
+    json_.AddRaw("notAnswering", AxisList(notAnswering));
+    json_.AddRaw("notInFile", AxisList(notInFile));
+    if (exitCode_ != exit_code::kDone) {
+      return;
+    }
+    if (!restored.empty()) {
+      Say("restored axes " + AxesText(restored));
+    }
+    if (!notAnswering.empty() || !notInFile.empty()) {
+      Fail(exit_code::kAxesDiffer, AxesDifferText(notAnswering, notInFile));
+    }
+  }
+
+  std::string AxesDifferText(const std::vector<int32_t>& notAnswering,
+                             const std::vector<int32_t>& notInFile) const {
+    std::string text;
+    if (!notAnswering.empty()) {
+      text = "axes of the file that do not answer on " + args_.port + ": " +
+             AxesText(notAnswering);
+    }
+    if (!notInFile.empty()) {
+      text += (text.empty() ? "" : "; ") + std::string("axes answering that the file does not hold: ") +
+              AxesText(notInFile);
+    }
+    return text;
+  }
+
+  // Reads each axis and compares it with the file. Sends nothing that could change a unit:
+  // only the search, "Q1" and reads.
+  void Check(const AxisSteps& steps, const std::vector<int32_t>& axes, const SettingsFile& file) {
+    std::vector<AxisBackup> wanted;
+    if (args_.all) {
+      wanted = file.axes;
+    } else {
+      wanted.push_back(EntryFor(file));
+      wanted.back().axis = *args_.axis;
+    }
+    std::vector<int32_t> notAnswering;
+    std::vector<int32_t> notInFile;
+    std::vector<int32_t> checked;
+    for (const AxisBackup& entry : wanted) {
+      if (!Answers(axes, entry.axis)) {
+        if (!args_.all) {
+          Fail(exit_code::kNoAnswer,
+               "axis " + AxisText(entry.axis) + " does not answer on " + args_.port);
+          return;
+        }
+        notAnswering.push_back(entry.axis);
+        continue;
+      }
+      if (!GoOn("the read of axis " + AxisText(entry.axis))) {
+        return;
+      }
+      const auto held = Connect(steps, axes, entry.axis);
+      if (!held) {
+        return;
+      }
+      checked.push_back(entry.axis);
+      Compare(entry, kBaudSetting, entry.baudCode, *held->baudCode);
+      Compare(entry, kDelaySetting, entry.responseDelay, *held->responseDelay);
+    }
+    if (args_.all) {
+      for (int32_t axis : axes) {
+        if (file.Find(axis) == nullptr) {
+          notInFile.push_back(axis);
+        }
+      }
+      json_.AddRaw("notAnswering", AxisList(notAnswering));
+      json_.AddRaw("notInFile", AxisList(notInFile));
+    }
+    json_.AddRaw("checked", AxisList(checked));
+    if (differences_.empty() && notAnswering.empty() && notInFile.empty()) {
+      Say("axes " + AxesText(checked) + " hold what " + ToUtf8(args_.file) + " holds");
+      return;
+    }
+    std::string why = std::to_string(differences_.size()) +
+                      (differences_.size() == 1 ? " difference" : " differences") +
+                      " from " + ToUtf8(args_.file);
+    const std::string axesDiffer = AxesDifferText(notAnswering, notInFile);
+    Fail(exit_code::kDiffers, axesDiffer.empty() ? why : why + "; " + axesDiffer);
+  }
+
+  void Compare(const AxisBackup& entry, const AxisSetting& setting, int32_t inFile,
+               int32_t held) {
+    if (inFile == held) {
+      return;
+    }
+    JsonObject difference;
+    difference.Add("axis", AxisText(entry.axis)).Add("setting", setting.name);
+    difference.Add("file", inFile).Add("held", held);
+    differences_.push_back(difference.Text());
+    Say("axis " + AxisText(entry.axis) + ": " + setting.name + " is " +
+        ValueText(setting, held) + ", the file says " + ValueText(setting, inFile));
   }
 
   void WriteBackup(const ReadBack& held) {
@@ -376,7 +617,7 @@ class ConsoleCommand::Run {
   bool Record(const Change& c, const std::string& readBack, const std::string& outcome) {
     pending_.reset();
     JsonObject change;
-    change.Add("setting", c.setting).AddRaw("old", c.oldValue).AddRaw("new", c.newValue);
+    change.Add("axis", AxisText(c.axis)).Add("setting", c.setting).AddRaw("old", c.oldValue).AddRaw("new", c.newValue);
     change.AddRaw("readBack", readBack).Add("outcome", outcome);
     changes_.push_back(change.Text());
     Say(std::string(c.setting) + " of axis " + AxisText(c.axis) + ": " + c.oldValue + " -> " +
@@ -439,10 +680,10 @@ class ConsoleCommand::Run {
     return value ? std::to_string(*value) : "null";
   }
 
-  void Set(const AxisSteps& steps, const std::vector<int32_t>& axes, ReadBack held,
-           const ConsoleArgs* overrides = nullptr) {
-    const ConsoleArgs& want = overrides != nullptr ? *overrides : args_;
-    int32_t axis = *args_.axis;
+  // The changes `want` asks of the axis, in order; `want` is the command line's for set.
+  void Set(const AxisSteps& steps, const std::vector<int32_t>& axes, int32_t axis, ReadBack held,
+           const std::optional<ConsoleArgs>& restoring = std::nullopt) {
+    const ConsoleArgs& want = restoring ? *restoring : args_;
     if (want.newAxis) {
       if (axes.size() > 1) {
         Fail(exit_code::kSeveralAxes,
@@ -492,7 +733,9 @@ class ConsoleCommand::Run {
       }
       held = r.result.readBack;
     }
-    json_.Add("baudCode", *held.baudCode).Add("responseDelay", *held.responseDelay);
+    if (!args_.all) {
+      json_.Add("baudCode", *held.baudCode).Add("responseDelay", *held.responseDelay);
+    }
   }
 
   const ConsoleArgs& args_;
@@ -505,6 +748,7 @@ class ConsoleCommand::Run {
   bool finishing_ = false;
   std::string text_;
   std::vector<std::string> changes_;
+  std::vector<std::string> differences_;
   int exitCode_ = exit_code::kDone;
   std::string fault_;
   std::string error_;
@@ -541,49 +785,36 @@ ConsoleResult ConsoleFailure(bool json, int exitCode, const std::string& message
     if (command == "set" || command == "restore") {
       object.AddRaw("changes", "[]");
     }
+    if (command == "check") {
+      object.AddRaw("differences", "[]");
+    }
     result.out = object.Text() + "\n";
   }
   return result;
 }
 
-std::string BackupText(const AxisBackup& backup, const std::string& port, const std::string& time) {
-  JsonObject object;
-  object.Add("format", kBackupFormat).Add("version", kBackupVersion);
+namespace {
+
+void AddAxisSettings(JsonObject& object, const AxisBackup& backup) {
   object.Add("axis", AxisText(backup.axis)).Add("baudCode", backup.baudCode);
   object.Add("responseDelay", backup.responseDelay);
   // For the reader only: restore takes the code above.
   if (const BaudRow* row = BaudRowForExactCode(backup.baudCode)) {
     object.Add("baudRate", int64_t{row->rate});
   }
-  object.Add("port", port).Add("time", time);
-  return object.Text() + "\n";
 }
 
-std::optional<AxisBackup> ParseBackup(std::string_view text, std::string& error) {
-  const auto object = ParseFlatJson(text);
-  if (!object) {
-    error = "is not a settings file of quorvelc (not one flat JSON object)";
-    return std::nullopt;
-  }
+// One axis's entry: its number, a code of the baud-rate table and a 32-bit delay.
+std::optional<AxisBackup> AxisEntry(const FlatJson& fields, std::string& error) {
   auto text_of = [&](const char* key) -> const std::string* {
-    const auto it = object->find(key);
-    return it == object->end() ? nullptr : std::get_if<std::string>(&it->second);
+    const auto it = fields.find(key);
+    return it == fields.end() ? nullptr : std::get_if<std::string>(&it->second);
   };
   auto number_of = [&](const char* key) -> std::optional<int64_t> {
-    const auto it = object->find(key);
-    const int64_t* n = it == object->end() ? nullptr : std::get_if<int64_t>(&it->second);
+    const auto it = fields.find(key);
+    const int64_t* n = it == fields.end() ? nullptr : std::get_if<int64_t>(&it->second);
     return n != nullptr ? std::optional(*n) : std::nullopt;
   };
-  const std::string* format = text_of("format");
-  if (format == nullptr || *format != kBackupFormat) {
-    error = std::string("is not of the format \"") + kBackupFormat + "\"";
-    return std::nullopt;
-  }
-  if (number_of("version") != kBackupVersion) {
-    error = "is of a version this quorvelc does not read (it reads version " +
-            std::to_string(kBackupVersion) + ")";
-    return std::nullopt;
-  }
   const std::string* axis = text_of("axis");
   const auto axisNumber = axis != nullptr && axis->size() == 1
                               ? HexDigitValue(static_cast<wchar_t>((*axis)[0]))
@@ -594,17 +825,114 @@ std::optional<AxisBackup> ParseBackup(std::string_view text, std::string& error)
     error = "has no axis number 0 to F";
     return std::nullopt;
   }
+  const std::string which = " for axis " + AxisText(*axisNumber);
   if (!code || *code < INT32_MIN || *code > INT32_MAX ||
       BaudRowForExactCode(static_cast<int32_t>(*code)) == nullptr) {
-    error = "has no baud-rate code of the table";
+    error = "has no baud-rate code of the table" + which;
     return std::nullopt;
   }
   if (!delay || *delay < INT32_MIN || *delay > INT32_MAX) {
-    error = "has no response delay in the 32-bit range";
+    error = "has no response delay in the 32-bit range" + which;
     return std::nullopt;
   }
   return AxisBackup{*axisNumber, static_cast<int32_t>(*code), static_cast<int32_t>(*delay)};
 }
 
+}  // namespace
+
+const AxisBackup* SettingsFile::Find(int32_t axis) const {
+  for (const AxisBackup& entry : axes) {
+    if (entry.axis == axis) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+std::string BackupText(const AxisBackup& backup, const std::string& port, const std::string& time) {
+  JsonObject object;
+  object.Add("format", kBackupFormat).Add("version", kAxisFileVersion);
+  AddAxisSettings(object, backup);
+  object.Add("port", port).Add("time", time);
+  return object.Text() + "\n";
+}
+
+std::string MachineText(const std::vector<AxisBackup>& axes, const std::string& port,
+                        const std::string& time) {
+  std::string list = "[";
+  for (const AxisBackup& backup : axes) {
+    JsonObject entry;
+    AddAxisSettings(entry, backup);
+    list += (list.size() > 1 ? "," : "") + entry.Text();
+  }
+  JsonObject object;
+  object.Add("format", kBackupFormat).Add("version", kMachineFileVersion);
+  object.AddRaw("axes", list + "]").Add("port", port).Add("time", time);
+  return object.Text() + "\n";
+}
+
+std::optional<SettingsFile> ParseSettingsFile(std::string_view text, std::string& error) {
+  const auto object = ParseJsonObject(text);
+  if (!object) {
+    error = "is not a settings file of quorvelc (not one JSON object)";
+    return std::nullopt;
+  }
+  const auto format = object->find("format");
+  if (format == object->end() || !format->is_string() ||
+      format->get<std::string>() != kBackupFormat) {
+    error = std::string("is not of the format \"") + kBackupFormat + "\"";
+    return std::nullopt;
+  }
+  auto version = object->find("version");
+  if (version != object->end() && !version->is_number_integer()) {
+    version = object->end();
+  }
+  SettingsFile file;
+  if (version != object->end() && *version == kAxisFileVersion) {
+    file.version = kAxisFileVersion;
+    const auto fields = FlatObject(*object);
+    if (!fields) {
+      error = "is not a settings file of quorvelc (a version 1 file is one flat object)";
+      return std::nullopt;
+    }
+    const auto entry = AxisEntry(*fields, error);
+    if (!entry) {
+      return std::nullopt;
+    }
+    file.axes.push_back(*entry);
+    return file;
+  }
+  if (version == object->end() || *version != kMachineFileVersion) {
+    error = "is of a version this quorvelc does not read (it reads versions " +
+            std::to_string(kAxisFileVersion) + " and " + std::to_string(kMachineFileVersion) +
+            ")";
+    return std::nullopt;
+  }
+  file.version = kMachineFileVersion;
+  const auto axes = object->find("axes");
+  if (axes == object->end() || !axes->is_array() || axes->empty() || axes->size() > 16) {
+    error = "has no list of 1 to 16 axes";
+    return std::nullopt;
+  }
+  for (const nlohmann::json& item : *axes) {
+    const auto fields = FlatObject(item);
+    if (!fields) {
+      error = "has an entry in its list of axes that is not one flat object";
+      return std::nullopt;
+    }
+    const auto entry = AxisEntry(*fields, error);
+    if (!entry) {
+      return std::nullopt;
+    }
+    if (file.Find(entry->axis) != nullptr) {
+      error = "holds axis " + AxisText(entry->axis) + " twice";
+      return std::nullopt;
+    }
+    file.axes.push_back(*entry);
+  }
+  std::sort(file.axes.begin(), file.axes.end(),
+            [](const AxisBackup& a, const AxisBackup& b) { return a.axis < b.axis; });
+  return file;
+}
 
 }  // namespace quorvel

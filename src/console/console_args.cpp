@@ -25,7 +25,9 @@ enum Takes : unsigned {
   kSet = 1u << 4,
   kBackup = 1u << 5,
   kRestore = 1u << 6,
-  kOnBus = kScan | kShow | kSet | kBackup | kRestore,
+  kCheck = 1u << 7,
+  kFiles = kBackup | kRestore | kCheck,
+  kOnBus = kScan | kShow | kSet | kFiles,
   kEvery = kHelp | kPorts | kOnBus,
 };
 
@@ -36,11 +38,11 @@ struct CommandRow {
   const char* usage;  // after "quorvelc <name>"
   const char* what;
   bool needsPort;
-  bool needsAxis;
+  bool needsAxis;  // --axis X, or for the file commands --all instead
   bool needsFile;
 };
 
-constexpr std::array<CommandRow, 7> kCommands = {{
+constexpr std::array<CommandRow, 8> kCommands = {{
     {"ports", ConsoleVerb::Ports, kPorts, "", "serial ports present, with names", false, false,
      false},
     {"scan", ConsoleVerb::Scan, kScan, "--port COMn", "the axes that answer", true, false, false},
@@ -48,10 +50,15 @@ constexpr std::array<CommandRow, 7> kCommands = {{
      "axis X's baud rate (and code) and response delay", true, true, false},
     {"set", ConsoleVerb::Set, kSet, "--port COMn --axis X [--new-axis Y] [--baud BPS] [--delay MS]",
      "changes the axis's number, baud rate and response delay, each verified", true, true, false},
-    {"backup", ConsoleVerb::Backup, kBackup, "--port COMn --axis X --file F",
-     "the axis's settings to a file", true, true, true},
-    {"restore", ConsoleVerb::Restore, kRestore, "--port COMn --axis X --file F",
-     "baud code and delay from that file, verified", true, true, true},
+    {"backup", ConsoleVerb::Backup, kBackup, "--port COMn (--axis X | --all) --file F",
+     "the settings of axis X, or of every axis that answers (a machine file), to a file", true,
+     true, true},
+    {"restore", ConsoleVerb::Restore, kRestore, "--port COMn (--axis X | --all) --file F",
+     "baud code and delay from that file, verified; --all: each axis of the file, in number "
+     "order",
+     true, true, true},
+    {"check", ConsoleVerb::Check, kCheck, "--port COMn (--axis X | --all) --file F",
+     "compares what the axes hold with the file; writes nothing", true, true, true},
     {"help", ConsoleVerb::Help, kHelp, "[COMMAND]", "this text, or one command's", false, false,
      false},
 }};
@@ -137,7 +144,7 @@ const std::vector<OptionRow>& Options() {
          args.port = *port;
          return std::nullopt;
        }},
-      {"--axis", "X", "the axis, one hexadecimal digit 0 to F", kShow | kSet | kBackup | kRestore,
+      {"--axis", "X", "the axis, one hexadecimal digit 0 to F", kShow | kSet | kFiles,
        [](ConsoleArgs& args, const std::wstring& value) { return ApplyAxis(args.axis, value); }},
       {"--new-axis", "Y", "the axis's new number (only when it alone answers)", kSet,
        [](ConsoleArgs& args, const std::wstring& value) {
@@ -165,7 +172,7 @@ const std::vector<OptionRow>& Options() {
          }
          return std::nullopt;
        }},
-      {"--file", "F", "the backup file", kBackup | kRestore,
+      {"--file", "F", "the settings file: one axis's, or a machine's", kFiles,
        [](ConsoleArgs& args, const std::wstring& value) {
          return ApplyFileName(args.file, "--file", value);
        }},
@@ -194,6 +201,7 @@ const std::vector<OptionRow>& Options() {
          args.tag = *tag;
          return std::nullopt;
        }},
+      {"--all", nullptr, "every axis that answers, or that the file holds", kFiles, nullptr},
       {"--json", nullptr, "one JSON object on standard output", kEvery, nullptr},
       {"--help", nullptr, "what the command does and takes", kEvery, nullptr},
   };
@@ -408,7 +416,8 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& typed) {
       continue;
     }
     if (row.valueName == nullptr) {
-      bool& flag = std::string_view(row.name) == "--json" ? args.json : help;
+      const std::string_view name = row.name;
+      bool& flag = name == "--json" ? args.json : name == "--all" ? args.all : help;
       app.add_flag(row.name, flag)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
       continue;
     }
@@ -472,8 +481,12 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& typed) {
   if (command->needsPort && args.port.empty()) {
     return fail("--port COMn is needed");
   }
-  if (command->needsAxis && !args.axis) {
-    return fail("--axis X is needed");
+  const bool allOrOne = (command->bit & kFiles) != 0;
+  if (allOrOne && args.all && args.axis) {
+    return fail("--axis and --all do not go together");
+  }
+  if (command->needsAxis && !args.axis && !args.all) {
+    return fail(allOrOne ? "--axis X or --all is needed" : "--axis X is needed");
   }
   if (command->needsFile && args.file.empty()) {
     return fail("--file F is needed");

@@ -10,12 +10,13 @@
 
 namespace quorvel {
 
-enum class ConsoleVerb { Help, Ports, Scan, Show, Set, Backup, Restore };
+enum class ConsoleVerb { Help, Ports, Scan, Show, Set, Backup, Restore, Check };
 
 struct ConsoleArgs {
   ConsoleVerb verb = ConsoleVerb::Help;
   std::string port;                  // "COM1" … "COM255"
   std::optional<int32_t> axis;       // 0–15
+  bool all = false;                  // every axis of the machine instead of one
   std::optional<int32_t> newAxis;    // 0–15
   std::optional<char> newAxisDigit;  // the new number's digit as typed
   std::optional<int32_t> baudCode;   // from the baud-rate table

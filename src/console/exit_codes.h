@@ -21,6 +21,8 @@ inline constexpr int kLibraryCrashed = 8;
 inline constexpr int kInterrupted = 9;
 inline constexpr int kFileNotWritten = 10;
 inline constexpr int kInternal = 11;
+inline constexpr int kAxesDiffer = 12;
+inline constexpr int kDiffers = 13;
 }  // namespace exit_code
 
 struct ExitCodeRow {
@@ -28,7 +30,7 @@ struct ExitCodeRow {
   const char* meaning;
 };
 
-inline constexpr std::array<ExitCodeRow, 12> kExitCodes = {{
+inline constexpr std::array<ExitCodeRow, 14> kExitCodes = {{
     {exit_code::kDone, "done (every change verified)"},
     {exit_code::kUsage, "bad usage; nothing was sent"},
     {exit_code::kLibrary,
@@ -46,6 +48,11 @@ inline constexpr std::array<ExitCodeRow, 12> kExitCodes = {{
     {exit_code::kFileNotWritten,
      "the log or the backup file could not be written after the bus was used"},
     {exit_code::kInternal, "internal error of quorvelc"},
+    {exit_code::kAxesDiffer,
+     "restore --all: the file and the bus hold different axes (both lists are in the output; "
+     "the axes both hold were restored)"},
+    {exit_code::kDiffers,
+     "check: the axes do not hold what the file holds (each difference is in the output)"},
 }};
 
 // The table as the help prints it, one "  N  meaning" line per code.

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <set>
+#include <vector>
 
 namespace quorvel {
 
@@ -42,21 +43,32 @@ JsonObject& JsonObject::AddRaw(std::string_view key, std::string_view json) {
 
 std::string JsonObject::Text() const { return Dump(object_); }
 
-std::optional<FlatJson> ParseFlatJson(std::string_view text) {
+std::optional<nlohmann::json> ParseJsonObject(std::string_view text) {
   // The parser keeps the last of two equal keys; a file that has two is not one of ours.
   bool repeatedKey = false;
-  std::set<std::string> keys;
-  const auto noteKeys = [&](int depth, nlohmann::json::parse_event_t event,
-                            nlohmann::json& parsed) {
-    if (event == nlohmann::json::parse_event_t::key && depth == 1 &&
-        !keys.insert(parsed.get<std::string>()).second) {
+  std::vector<std::set<std::string>> keys;  // of each object being read, the innermost last
+  const auto noteKeys = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    if (event == Event::object_start) {
+      keys.emplace_back();
+    } else if (event == Event::object_end && !keys.empty()) {
+      keys.pop_back();
+    } else if (event == Event::key && !keys.empty() &&
+               !keys.back().insert(parsed.get<std::string>()).second) {
       repeatedKey = true;
     }
     return true;
   };
-  const nlohmann::json object =
+  nlohmann::json object =
       nlohmann::json::parse(text.begin(), text.end(), noteKeys, /*allow_exceptions=*/false);
   if (object.is_discarded() || !object.is_object() || repeatedKey) {
+    return std::nullopt;
+  }
+  return object;
+}
+
+std::optional<FlatJson> FlatObject(const nlohmann::json& object) {
+  if (!object.is_object()) {
     return std::nullopt;
   }
   FlatJson flat;
@@ -77,6 +89,11 @@ std::optional<FlatJson> ParseFlatJson(std::string_view text) {
     }
   }
   return flat;
+}
+
+std::optional<FlatJson> ParseFlatJson(std::string_view text) {
+  const auto object = ParseJsonObject(text);
+  return object ? FlatObject(*object) : std::nullopt;
 }
 
 std::string ToUtf8(std::wstring_view text) {

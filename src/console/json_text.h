@@ -41,6 +41,11 @@ std::string ToUtf8(std::wstring_view text);
 using JsonValue = std::variant<std::nullptr_t, bool, int64_t, std::string>;
 using FlatJson = std::map<std::string, JsonValue>;
 
+// One JSON object, with no key twice in any object within it; nullopt for anything else.
+std::optional<nlohmann::json> ParseJsonObject(std::string_view text);
+// An object's members when every value is a string, a whole number, true, false or null.
+std::optional<FlatJson> FlatObject(const nlohmann::json& object);
+
 // A single object whose values are strings, whole numbers, true, false or null; nullopt for
 // anything else (nested values, fractions, text after the object, a repeated key, bad UTF-8
 // escapes). Never reads past `text`.

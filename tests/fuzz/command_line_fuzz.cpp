@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QUORVEL_FUZZ_CHECK(parse.error == again.error);
 
   static const std::set<std::string> kCommands = {"", "ports", "scan", "show", "set",
-                                                  "backup", "restore", "help"};
+                                                  "backup", "restore", "check",
+                                                  "help"};
   QUORVEL_FUZZ_CHECK(kCommands.count(parse.command) == 1);
   if (!parse.args) {
     QUORVEL_FUZZ_CHECK(PlainAscii(parse.error));
@@ -64,8 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QUORVEL_FUZZ_CHECK(!args.baudCode || BaudRowForExactCode(*args.baudCode) != nullptr);
   const bool changes = args.newAxis || args.baudCode || args.delay;
   QUORVEL_FUZZ_CHECK(changes == (args.verb == ConsoleVerb::Set));
-  QUORVEL_FUZZ_CHECK(args.file.empty() ==
-                     (args.verb != ConsoleVerb::Backup && args.verb != ConsoleVerb::Restore));
+  const bool withFile = args.verb == ConsoleVerb::Backup || args.verb == ConsoleVerb::Restore ||
+                        args.verb == ConsoleVerb::Check;
+  QUORVEL_FUZZ_CHECK(args.file.empty() != withFile);
+  // A file command names one axis or all of them, never both; show and set always one.
+  QUORVEL_FUZZ_CHECK(!(args.all && args.axis));
+  QUORVEL_FUZZ_CHECK(args.all == (withFile && !args.axis));
+  QUORVEL_FUZZ_CHECK(args.axis.has_value() ==
+                     (args.verb == ConsoleVerb::Show || args.verb == ConsoleVerb::Set ||
+                      (withFile && !args.all)));
   QUORVEL_FUZZ_CHECK(args.timeoutSeconds >= 1 && args.timeoutSeconds <= 3600);
   QUORVEL_FUZZ_CHECK(args.tag.size() <= 4 * kMaxTagLength);
   return 0;

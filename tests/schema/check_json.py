@@ -26,6 +26,8 @@ SCHEMAS = {
     "output": "quorvelc-output.schema.json",
     "log-line": "quorvelc-log-line.schema.json",
     "backup": "quorvel-axis-settings.schema.json",
+    # One entry of check's list, as the README shows it on its own.
+    "difference": "quorvelc-output.schema.json#/properties/differences/items",
 }
 
 
@@ -41,9 +43,11 @@ def load_validators(schema_dir):
             by_file[name] = schema
     validators = {}
     for kind, name in SCHEMAS.items():
-        schema = by_file[name]
+        file_name, _, pointer = name.partition("#")
+        schema = by_file[file_name]
+        target = {"$ref": schema["$id"] + "#" + pointer} if pointer else schema
         resolver = jsonschema.RefResolver(base_uri=schema["$id"], referrer=schema, store=store)
-        validators[kind] = jsonschema.Draft202012Validator(schema, resolver=resolver)
+        validators[kind] = jsonschema.Draft202012Validator(target, resolver=resolver)
     return validators
 
 
@@ -58,6 +62,8 @@ def texts_of(kind, path):
 def kind_of_sample(obj):
     if obj.get("format") == "quorvel-axis-settings":
         return "backup"
+    if "held" in obj:
+        return "difference"
     if "setting" in obj:
         return "log-line"
     return "output"

@@ -118,6 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {L"backup", L"--port", L"COM1", L"--axis", L"0", L"--file",
                   std::wstring(1, static_cast<wchar_t>(0xD800)) + L".json"},
                  "is not valid text"},
+        ArgsCase{"BackupOfAll", {L"backup", L"--port", L"COM2", L"--all", L"--file", L"m"}, ""},
+        ArgsCase{"CheckOfOne", {L"check", L"--port", L"COM2", L"--axis", L"3", L"--file", L"m"}, ""},
+        ArgsCase{"AxisAndAll",
+                 {L"restore", L"--port", L"COM2", L"--axis", L"3", L"--all", L"--file", L"m"},
+                 "do not go together"},
+        ArgsCase{"NeitherAxisNorAll", {L"check", L"--port", L"COM2", L"--file", L"m"},
+                 "--axis X or --all is needed"},
+        ArgsCase{"AllOfAShow", {L"show", L"--port", L"COM2", L"--all"}, "show takes no --all"},
+        ArgsCase{"CheckWithAChange",
+                 {L"check", L"--port", L"COM2", L"--all", L"--file", L"m", L"--delay", L"3"},
+                 "belong to set"},
         ArgsCase{"HelpOnAnUnknownCommand", {L"help", L"flash"}, "unknown command \"flash\""},
         ArgsCase{"TagWithDelete",
                  {L"scan", L"--port", L"COM1", L"--tag", L"SN\x7F"},
@@ -342,32 +353,60 @@ TEST(Json, WrittenTextIsReadBackAsWritten) {
   EXPECT_EQ(std::get<int64_t>(object->at("n")), -7);
 }
 
-TEST(Backup, ReadsWhatItWroteAndRefusesOtherFilesWithAReason) {
-  const std::string text = BackupText({10, 19, -5}, "COM1", "2026-12-13T00:00:00Z");
+TEST(SettingsFile, ReadsBothVersionsAsWrittenAndAMachineInNumberOrder) {
   std::string why;
-  const auto backup = ParseBackup(text, why);
-  ASSERT_TRUE(backup.has_value()) << why;
-  EXPECT_EQ(backup->axis, 10);
-  EXPECT_EQ(backup->baudCode, 19);
-  EXPECT_EQ(backup->responseDelay, -5);
+  const auto one = ParseSettingsFile(BackupText({10, 19, -5}, "COM1", "2026-12-13T00:00:00Z"), why);
+  ASSERT_TRUE(one.has_value()) << why;
+  EXPECT_EQ(one->version, kAxisFileVersion);
+  ASSERT_EQ(one->axes.size(), 1u);
+  EXPECT_EQ(one->axes[0].axis, 10);
+  EXPECT_EQ(one->axes[0].baudCode, 19);
+  EXPECT_EQ(one->axes[0].responseDelay, -5);
 
+  const auto machine = ParseSettingsFile(
+      MachineText({{10, 19, -5}, {3, 4, 255}}, "COM2", "2026-12-13T00:00:00Z"), why);
+  ASSERT_TRUE(machine.has_value()) << why;
+  EXPECT_EQ(machine->version, kMachineFileVersion);
+  ASSERT_EQ(machine->axes.size(), 2u);
+  EXPECT_EQ(machine->axes[0].axis, 3);
+  EXPECT_EQ(machine->axes[0].responseDelay, 255);
+  EXPECT_EQ(machine->axes[1].axis, 10);
+  EXPECT_EQ(machine->Find(10)->baudCode, 19);
+  EXPECT_EQ(machine->Find(4), nullptr);
+}
+
+TEST(SettingsFile, RefusesOtherFilesWithAReason) {
+  const std::string v1 = R"({"format":"quorvel-axis-settings","version":1,)";
+  const std::string v2 = R"({"format":"quorvel-axis-settings","version":2,)";
   const std::pair<std::string, std::string> refused[] = {
       {R"({"format":"other","version":1,"axis":"0","baudCode":19,"responseDelay":20})", "format"},
-      {R"({"format":"quorvel-axis-settings","version":2,"axis":"0","baudCode":19,"responseDelay":20})",
+      {R"({"format":"quorvel-axis-settings","version":3,"axis":"0","baudCode":19,"responseDelay":20})",
        "version"},
-      {R"({"format":"quorvel-axis-settings","version":1,"axis":"G","baudCode":19,"responseDelay":20})",
-       "axis"},
-      {R"({"format":"quorvel-axis-settings","version":1,"axis":"0","baudCode":3,"responseDelay":20})",
-       "baud-rate code"},
-      {R"({"format":"quorvel-axis-settings","version":1,"axis":"0","baudCode":19,"responseDelay":2147483648})",
-       "response delay"},
-      {R"({"format":"quorvel-axis-settings","version":1,"axis":"0","baudCode":19})",
-       "response delay"},
-      {"not json", "not one flat JSON object"},
+      {R"({"format":"quorvel-axis-settings","version":1.0,"axis":"0","baudCode":19,"responseDelay":20})",
+       "version"},
+      {v1 + R"("axis":"G","baudCode":19,"responseDelay":20})", "axis"},
+      {v1 + R"("axis":"0","baudCode":3,"responseDelay":20})", "baud-rate code"},
+      {v1 + R"("axis":"0","baudCode":19,"responseDelay":2147483648})", "response delay"},
+      {v1 + R"("axis":"0","baudCode":19})", "response delay"},
+      {v1 + R"("axis":"0","baudCode":19,"responseDelay":20,"axes":[]})", "one flat object"},
+      {v2 + R"("axes":[]})", "1 to 16 axes"},
+      {v2 + R"("axis":"0","baudCode":19,"responseDelay":20})", "1 to 16 axes"},
+      {v2 + R"("axes":[{"axis":"1","baudCode":19,"responseDelay":20},)"
+            R"({"axis":"1","baudCode":4,"responseDelay":0}]})",
+       "axis 1 twice"},
+      {v2 + R"("axes":[{"axis":"1","baudCode":19,"responseDelay":20},)"
+            R"({"axis":"2","baudCode":19,"responseDelay":20,"responseDelay":21}]})",
+       "not one JSON object"},
+      {v2 + R"("axes":[{"axis":"1","baudCode":19,"responseDelay":20},)"
+            R"({"axis":"2","baudCode":99,"responseDelay":20}]})",
+       "baud-rate code of the table for axis 2"},
+      {v2 + R"("axes":[{"axis":"1","baudCode":19,"responseDelay":[20]}]})",
+       "not one flat object"},
+      {"not json", "not one JSON object"},
   };
   for (const auto& [file, reason] : refused) {
-    why.clear();
-    EXPECT_FALSE(ParseBackup(file, why).has_value()) << file;
+    std::string why;
+    EXPECT_FALSE(ParseSettingsFile(file, why).has_value()) << file;
     EXPECT_NE(why.find(reason), std::string::npos) << file << ": " << why;
   }
 }
@@ -602,6 +641,165 @@ TEST_F(CommissioningTest, BackupOfOneAxisRestoresOntoAnother) {
   EXPECT_EQ(bus_.memory[7][kAddressResponseDelay], 33);
 }
 
+// A machine of three axes, each holding settings of its own.
+class MachineTest : public CommissioningTest {
+ protected:
+  MachineTest() {
+    bus_.axesTables = {test::AxesAnswering({2, 7, 12})};
+    bus_.memory[2] = {{kAddressBaudCode, 19}, {kAddressResponseDelay, 33}};
+    bus_.memory[7] = {{kAddressBaudCode, 4}, {kAddressResponseDelay, 255}};
+    bus_.memory[12] = {{kAddressBaudCode, 20}, {kAddressResponseDelay, -1}};
+  }
+
+  // Calls that could change a unit: a write, "V5", a renumbering.
+  int Changing() const {
+    return static_cast<int>(std::count_if(bus_.calls.begin(), bus_.calls.end(), [](const auto& c) {
+      return c.rfind("write_svmem", 0) == 0 || c.rfind("memcmd_form3", 0) == 0 ||
+             c.rfind("cmd_unform", 0) == 0 || c.rfind("exchg_2axes", 0) == 0;
+    }));
+  }
+};
+
+TEST_F(MachineTest, BackupOfAllReadsEachAxisInOrderIntoOneFileAndChangesNothing) {
+  const ConsoleResult result =
+      Run({L"backup", L"--port", L"COM2", L"--all", L"--file", L"machine.json"});
+  ASSERT_EQ(result.exitCode, exit_code::kDone) << result.out;
+  EXPECT_EQ(Changing(), 0);
+  EXPECT_EQ(AfterSearch(),
+            (test::Journal{"get_axes", "memcmd_form1 Q1 2", "read_svmem 2 9", "read_svmem 2 12",
+                           "memcmd_form1 Q1 7", "read_svmem 7 9", "read_svmem 7 12",
+                           "memcmd_form1 Q1 12", "read_svmem 12 9", "read_svmem 12 12",
+                           "close_zvnt_brk"}));
+  std::string why;
+  const auto file = ParseSettingsFile(files_[L"machine.json"], why);
+  ASSERT_TRUE(file.has_value()) << why << files_[L"machine.json"];
+  EXPECT_EQ(file->version, kMachineFileVersion);
+  ASSERT_EQ(file->axes.size(), 3u);
+  EXPECT_EQ(file->Find(12)->baudCode, 20);
+  EXPECT_EQ(file->Find(12)->responseDelay, -1);
+  EXPECT_NE(result.out.find(R"({"axis":"C","baudCode":20,"baudRate":115200,"responseDelay":-1})"),
+            std::string::npos)
+      << result.out;
+}
+
+TEST_F(MachineTest, BackupOfAllWritesNoFileWhenOneAxisCannotBeRead) {
+  bus_.Refuse("read_svmem 7 12");
+  const ConsoleResult result =
+      Run({L"backup", L"--port", L"COM2", L"--all", L"--file", L"machine.json"});
+  EXPECT_EQ(result.exitCode, exit_code::kRefused) << result.out;
+  EXPECT_EQ(files_.count(L"machine.json"), 0u);
+}
+
+TEST_F(MachineTest, RestoreOfAllGoesAxisByAxisAndListsWhatOnlyOneSideHolds) {
+  // The file's axis 9 is gone from the bus; the bus's axis C is not in the file.
+  files_[L"m.json"] = MachineText({{7, 18, 40}, {2, 5, 10}, {9, 6, 1}}, "COM2", "t");
+  const ConsoleResult result =
+      Run({L"restore", L"--port", L"COM2", L"--all", L"--file", L"m.json"});
+  EXPECT_EQ(result.exitCode, exit_code::kAxesDiffer) << result.out;
+  EXPECT_EQ(bus_.memory[2][kAddressBaudCode], 5);
+  EXPECT_EQ(bus_.memory[2][kAddressResponseDelay], 10);
+  EXPECT_EQ(bus_.memory[7][kAddressBaudCode], 18);
+  EXPECT_EQ(bus_.memory[7][kAddressResponseDelay], 40);
+  EXPECT_EQ(bus_.memory[12][kAddressBaudCode], 20);
+  // Axis 2 is done before axis 7 is touched.
+  const auto& calls = bus_.calls;
+  const auto lastOf2 = std::find(calls.rbegin(), calls.rend(), "write_svmem 2 12 10");
+  const auto firstOf7 = std::find(calls.begin(), calls.end(), "write_svmem 7 9 18");
+  ASSERT_NE(lastOf2, calls.rend());
+  ASSERT_NE(firstOf7, calls.end());
+  EXPECT_LT(std::distance(calls.begin(), lastOf2.base()), std::distance(calls.begin(), firstOf7));
+  for (const char* part : {R"("restored":["2","7"])", R"("notAnswering":["9"])",
+                           R"("notInFile":["C"])", R"({"axis":"7","setting":"responseDelay")"}) {
+    EXPECT_NE(result.out.find(part), std::string::npos) << part << " in " << result.out;
+  }
+}
+
+TEST_F(MachineTest, RestoreOfAllStopsAtTheFirstFailedChangeAndReportsWhatWasDone) {
+  files_[L"m.json"] = MachineText({{2, 5, 10}, {7, 18, 40}, {12, 20, -1}}, "COM2", "t");
+  bus_.Refuse("write_svmem 7 12");
+  const ConsoleResult result =
+      Run({L"restore", L"--port", L"COM2", L"--all", L"--file", L"m.json"});
+  EXPECT_EQ(result.exitCode, exit_code::kRefused) << result.out;
+  EXPECT_EQ(bus_.memory[7][kAddressBaudCode], 18);
+  EXPECT_EQ(std::count(bus_.calls.begin(), bus_.calls.end(), "memcmd_form1 Q1 12"), 0);
+  EXPECT_NE(result.out.find(R"("restored":["2"])"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(R"({"axis":"7","setting":"responseDelay","old":255,"new":40,)"
+                            R"("readBack":null,"outcome":"refused #0222"})"),
+            std::string::npos)
+      << result.out;
+}
+
+TEST_F(MachineTest, RestoreOfOneAxisTakesItsOwnEntryFromAMachineFile) {
+  files_[L"m.json"] = MachineText({{2, 5, 10}, {7, 18, 40}}, "COM2", "t");
+  EXPECT_EQ(Run({L"restore", L"--port", L"COM2", L"--axis", L"7", L"--file", L"m.json"}).exitCode,
+            exit_code::kDone);
+  EXPECT_EQ(bus_.memory[7][kAddressBaudCode], 18);
+  EXPECT_EQ(bus_.memory[7][kAddressResponseDelay], 40);
+  EXPECT_EQ(bus_.memory[2][kAddressBaudCode], 19);
+
+  bus_.calls.clear();
+  const ConsoleResult missing =
+      Run({L"restore", L"--port", L"COM2", L"--axis", L"C", L"--file", L"m.json"});
+  EXPECT_EQ(missing.exitCode, exit_code::kUsage) << missing.out;
+  EXPECT_NE(missing.err.find("holds no axis C (it holds 2 7)"), std::string::npos) << missing.err;
+  EXPECT_TRUE(bus_.calls.empty());
+}
+
+struct CheckCase {
+  const char* name;
+  std::vector<std::wstring> words;
+  std::string file;
+  int exitCode;
+  std::vector<std::string> inOutput;
+};
+
+class MachineCheckTest : public MachineTest, public ::testing::WithParamInterface<CheckCase> {};
+
+// Whatever it finds, check reads and never writes, stores or renumbers.
+TEST_P(MachineCheckTest, ComparesWithTheFileAndChangesNothing) {
+  const CheckCase& c = GetParam();
+  files_[L"f.json"] = c.file;
+  const ConsoleResult result = Run(c.words);
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+  EXPECT_EQ(Changing(), 0) << ::testing::PrintToString(bus_.calls);
+  EXPECT_EQ(bus_.calls.back(), "close_zvnt_brk");
+  for (const std::string& part : c.inOutput) {
+    EXPECT_NE(result.out.find(part), std::string::npos) << part << " in " << result.out;
+  }
+}
+
+const std::string kMachineAsItIs = MachineText({{2, 19, 33}, {7, 4, 255}, {12, 20, -1}}, "COM2", "t");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MachineCheckTest,
+    ::testing::Values(
+        CheckCase{"AllMatch",
+                  {L"check", L"--port", L"COM2", L"--all", L"--file", L"f.json"},
+                  kMachineAsItIs,
+                  exit_code::kDone,
+                  {R"("differences":[])", R"("checked":["2","7","C"])"}},
+        CheckCase{"OneDifference",
+                  {L"check", L"--port", L"COM2", L"--all", L"--file", L"f.json"},
+                  MachineText({{2, 19, 33}, {7, 4, 250}, {12, 20, -1}}, "COM2", "t"),
+                  exit_code::kDiffers,
+                  {R"("differences":[{"axis":"7","setting":"responseDelay","file":250,"held":255}])"}},
+        CheckCase{"AnAxisOfTheFileNoLongerAnswers",
+                  {L"check", L"--port", L"COM2", L"--all", L"--file", L"f.json"},
+                  MachineText({{2, 19, 33}, {7, 4, 255}, {9, 4, 0}, {12, 20, -1}}, "COM2", "t"),
+                  exit_code::kDiffers,
+                  {R"("notAnswering":["9"])", R"("notInFile":[])", R"("differences":[])"}},
+        CheckCase{"OneAxisAgainstItsEntry",
+                  {L"check", L"--port", L"COM2", L"--axis", L"2", L"--file", L"f.json"},
+                  MachineText({{2, 5, 33}, {7, 4, 0}}, "COM2", "t"),
+                  exit_code::kDiffers,
+                  {R"("differences":[{"axis":"2","setting":"baudCode","file":5,"held":19}])"}},
+        CheckCase{"OneAxisAgainstAOneAxisFile",
+                  {L"check", L"--port", L"COM2", L"--axis", L"7", L"--file", L"f.json"},
+                  BackupText({0, 4, 255}, "COM1", "t"),
+                  exit_code::kDone,
+                  {R"("checked":["7"])"}}),
+    test::CaseName());
+
 TEST_F(CommissioningTest, AMalformedBackupStopsBeforeAnythingIsSent) {
   files_[L"bad.json"] = R"({"format":"quorvel-axis-settings","version":9})";
   const ConsoleResult result =
@@ -650,7 +848,7 @@ TEST_F(CommissioningTest, ALogLineThatCannotBeWrittenStopsTheChangesWithItsOwnCo
   EXPECT_EQ(result.exitCode, exit_code::kFileNotWritten) << result.out;
   EXPECT_EQ(std::count(bus_.calls.begin(), bus_.calls.end(), "write_svmem 0 12 20"), 0);
   EXPECT_EQ(bus_.calls.back(), "close_zvnt_brk");
-  EXPECT_NE(result.out.find(R"("changes":[{"setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"}])"),
+  EXPECT_NE(result.out.find(R"("changes":[{"axis":"0","setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"}])"),
             std::string::npos)
       << result.out;
   EXPECT_NE(std::get<std::string>(Fields(result).at("error")).find("could not be written"),
@@ -702,12 +900,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const test::FakeBus& bus) { return bus.initCalls.size() >= 2; }, "[]", true},
         StopCase{"BetweenTwoChanges",
                  [](const test::FakeBus& bus) { return Count(bus, "write_svmem 0 9 19") > 0; },
-                 R"([{"setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"}])",
+                 R"([{"axis":"0","setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"}])",
                  true},
         StopCase{"DuringTheLastChange",
                  [](const test::FakeBus& bus) { return Count(bus, "write_svmem 0 12 20") > 0; },
-                 R"([{"setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"},)"
-                 R"({"setting":"responseDelay","old":255,"new":20,"readBack":20,"outcome":"verified"}])",
+                 R"([{"axis":"0","setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"},)"
+                 R"({"axis":"0","setting":"responseDelay","old":255,"new":20,"readBack":20,"outcome":"verified"}])",
                  true}),
     test::CaseName());
 
@@ -728,7 +926,7 @@ TEST_F(CommissioningTest, EndedFromOutsideDuringAChangeReportsItAfterTheOnesBefo
   };
   command.Execute();
   EXPECT_EQ(ended.exitCode, exit_code::kLibraryCrashed);
-  EXPECT_NE(ended.out.find(R"("changes":[{"setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"},{"setting":"responseDelay","old":255,"new":20,"readBack":null,"outcome":"library failed"}])"),
+  EXPECT_NE(ended.out.find(R"("changes":[{"axis":"0","setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"},{"axis":"0","setting":"responseDelay","old":255,"new":20,"readBack":null,"outcome":"library failed"}])"),
             std::string::npos)
       << ended.out;
   // (The process ends there; this fake bus lets the command go on and log again.)

@@ -62,7 +62,7 @@ TEST_F(ConsoleProgramTest, SetChangesVerifiesLogsAndAnswersInJson) {
   EXPECT_EQ(std::get<int64_t>(fields.at("responseDelay")), 20);
   EXPECT_NE(
       run.out.find(
-          R"("changes":[{"setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"})"),
+          R"("changes":[{"axis":"0","setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"})"),
       std::string::npos)
       << run.out;
 

@@ -816,16 +816,17 @@ std::optional<AxisBackup> AxisEntry(const FlatJson& fields, std::string& error) 
     return n != nullptr ? std::optional(*n) : std::nullopt;
   };
   const std::string* axis = text_of("axis");
-  const auto axisNumber = axis != nullptr && axis->size() == 1
-                              ? HexDigitValue(static_cast<wchar_t>((*axis)[0]))
-                              : std::nullopt;
-  const auto code = number_of("baudCode");
-  const auto delay = number_of("responseDelay");
-  if (!axisNumber) {
+  int32_t number = -1;
+  if (axis != nullptr && axis->size() == 1) {
+    number = HexDigitValue(static_cast<wchar_t>((*axis)[0])).value_or(-1);
+  }
+  if (number < 0) {
     error = "has no axis number 0 to F";
     return std::nullopt;
   }
-  const std::string which = " for axis " + AxisText(*axisNumber);
+  const auto code = number_of("baudCode");
+  const auto delay = number_of("responseDelay");
+  const std::string which = " for axis " + AxisText(number);
   if (!code || *code < INT32_MIN || *code > INT32_MAX ||
       BaudRowForExactCode(static_cast<int32_t>(*code)) == nullptr) {
     error = "has no baud-rate code of the table" + which;
@@ -835,7 +836,7 @@ std::optional<AxisBackup> AxisEntry(const FlatJson& fields, std::string& error) 
     error = "has no response delay in the 32-bit range" + which;
     return std::nullopt;
   }
-  return AxisBackup{*axisNumber, static_cast<int32_t>(*code), static_cast<int32_t>(*delay)};
+  return AxisBackup{number, static_cast<int32_t>(*code), static_cast<int32_t>(*delay)};
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator,
   const ScopedFlag flag(searching_);
   abortRequested_ = false;
   lastPasses_ = 0;
+  lastConnected_ = false;
 
   indicator.SetMin(0);
   indicator.SetMax(kProgressMax);
@@ -35,6 +36,7 @@ bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator,
   }
 
   if (outcome == SearchOutcome::NotFound && api_.get_zvnt_state() == kZvntStateConnected) {
+    lastConnected_ = true;
     // "No axis" until the library says otherwise: a refused query that fills nothing must not
     // read as sixteen answering axes.
     std::array<int16_t, 17> axes{};

@@ -58,7 +58,11 @@ class KelWrapper {
   void AbortSearch() { abortRequested_ = true; }
   bool Searching() const { return searching_; }
   SearchOutcome LastOutcome() const { return lastOutcome_; }
+  // Whether the last search ended with the library's bus set up (whether or not an axis
+  // answered).
+  bool LastConnected() const { return lastConnected_; }
   uint64_t LastPassCount() const { return lastPasses_; }
+  const SearchLimits& Limits() const { return limits_; }
 
  private:
   SearchOutcome Poll(std::string_view port, ProgressIndicator& indicator,
@@ -73,6 +77,7 @@ class KelWrapper {
   // True from the start too: a run that never searched still closes the library once at its end.
   bool closePending_ = true;
   SearchOutcome lastOutcome_ = SearchOutcome::NotFound;
+  bool lastConnected_ = false;
   uint64_t lastPasses_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bus/axis_steps.h"
+#include "bus/search_failure.h"
 #include "console/json_text.h"
 #include "version.h"
 #include "axis/axis_settings.h"
@@ -133,6 +134,22 @@ class ConsoleCommand::Run {
 
   void Say(const std::string& line) { text_ += line + "\n"; }
 
+  std::string ReasonText(SearchFailure failure) const {
+    switch (failure) {
+      case SearchFailure::NoSuchPort:
+        return "this PC has no " + args_.port;
+      case SearchFailure::PortInUse:
+        return args_.port + " is in use by another program";
+      case SearchFailure::NoBus:
+        return "the bus library could not set up the bus on it";
+      case SearchFailure::NoAxis:
+        return "the bus is set up, but no axis answers";
+      case SearchFailure::TimedOut:
+        return "the bus was still setting up at the search's bound";
+    }
+    return "";
+  }
+
   bool Fail(int code, const std::string& message, const std::string& fault = "") {
     exitCode_ = code;
     fault_ = fault;
@@ -167,6 +184,9 @@ class ConsoleCommand::Run {
         list += (list.size() > 1 ? "," : "") + change;
       }
       json_.AddRaw("changes", list + "]");
+    }
+    if (reason_ && exitCode_ != exit_code::kDone) {
+      json_.Add("reason", SearchFailureWord(*reason_));
     }
     if (args_.verb == ConsoleVerb::Check) {
       std::string list = "[";
@@ -239,12 +259,23 @@ class ConsoleCommand::Run {
     } else if (bus.LastOutcome() == SearchOutcome::TimedOut ||
                api_->get_zvnt_state() != kZvntStateConnected) {
       bus.CloseBus();
+      // Only now has the library let the port go.
+      std::optional<PortAccess> access;
+      const int number = ComPortNumber(std::wstring(args_.port.begin(), args_.port.end()));
+      if (NeedsPortCheck(bus) && platform_.ports != nullptr && number > 0) {
+        access = platform_.ports->TryOpen(number);
+      }
+      reason_ = DiagnoseSearch(bus, access);
       Fail(exit_code::kNoConnection, bus.LastOutcome() == SearchOutcome::TimedOut
                                          ? "the bus on " + args_.port +
                                                " was still setting up after " +
                                                std::to_string(args_.timeoutSeconds) + " s"
-                                         : "no connection on " + args_.port);
+                                         : "no connection on " + args_.port + ": " +
+                                               ReasonText(*reason_));
       return;
+    }
+    if (axes.empty()) {
+      reason_ = SearchFailure::NoAxis;
     }
     pump_.Watch(nullptr);
     if (!GoOn("the first command to an axis")) {
@@ -749,6 +780,7 @@ class ConsoleCommand::Run {
   std::string text_;
   std::vector<std::string> changes_;
   std::vector<std::string> differences_;
+  std::optional<SearchFailure> reason_;  // why the search left no axis to work with
   int exitCode_ = exit_code::kDone;
   std::string fault_;
   std::string error_;

@@ -11,6 +11,7 @@
 #include "axis/baud_table.h"
 #include "console/exit_codes.h"
 #include "console/json_text.h"
+#include "platform/serial_ports.h"
 
 namespace quorvel {
 namespace {
@@ -337,19 +338,8 @@ std::string CommandHelp(const CommandRow& row) {
 const char* ConsoleVerbName(ConsoleVerb verb) { return RowOf(verb).name; }
 
 std::optional<std::string> ParseComPort(std::wstring_view text) {
-  if (text.size() < 4 || text.size() > 6) {
-    return std::nullopt;
-  }
-  for (size_t i = 0; i < 3; ++i) {
-    if ((text[i] | 0x20) != L"com"[i]) {
-      return std::nullopt;
-    }
-  }
-  const auto number = ParseDecimal(text.substr(3), 255);
-  if (!number || *number == 0 || text[3] == L'0') {
-    return std::nullopt;
-  }
-  return "COM" + std::to_string(*number);
+  const int number = ComPortNumber(text);
+  return number > 0 ? std::optional("COM" + std::to_string(number)) : std::nullopt;
 }
 
 std::optional<std::string> ParseTag(std::wstring_view text) {

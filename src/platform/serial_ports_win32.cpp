@@ -91,28 +91,6 @@ void AddFriendlyNames(std::map<int, std::wstring>& ports) {
 
 }  // namespace
 
-int ComPortNumber(std::wstring_view name) {
-  if (name.size() < 4 || name.size() > 6) {
-    return 0;
-  }
-  for (size_t i = 0; i < 3; ++i) {
-    if ((name[i] | 0x20) != L"com"[i]) {
-      return 0;
-    }
-  }
-  // "COM012" is no port's name: the system names them without leading zeros.
-  if (name[3] == L'0') {
-    return 0;
-  }
-  int number = 0;
-  for (wchar_t c : name.substr(3)) {
-    if (c < L'0' || c > L'9') {
-      return 0;
-    }
-    number = number * 10 + (c - L'0');
-  }
-  return number <= kHighestComPort ? number : 0;
-}
 
 std::wstring WithoutPortSuffix(std::wstring_view friendlyName, int number) {
   const std::wstring suffix = L" (COM" + std::to_wstring(number) + L")";
@@ -131,6 +109,38 @@ std::vector<SerialPort> SystemSerialPorts::Present() {
     list.push_back({number, name});
   }
   return list;
+}
+
+PortAccess PortAccessOf(unsigned long error) {
+  switch (error) {
+    case ERROR_SUCCESS:
+      return PortAccess::Opens;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return PortAccess::Missing;
+    // Windows' serial driver says "access denied" for a port another program holds; other
+    // devices behind a COM name say "sharing violation".
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return PortAccess::InUse;
+    default:
+      return PortAccess::Unknown;
+  }
+}
+
+PortAccess SystemSerialPorts::TryOpen(int number) {
+  if (number < 1 || number > kHighestComPort) {
+    return PortAccess::Missing;
+  }
+  // The device name form, which reaches every port number (COM10 and above included).
+  const std::wstring device = L"\\\\.\\COM" + std::to_wstring(number);
+  HANDLE port = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  if (port == INVALID_HANDLE_VALUE) {
+    return PortAccessOf(GetLastError());
+  }
+  CloseHandle(port);
+  return PortAccess::Opens;
 }
 
 }  // namespace quorvel

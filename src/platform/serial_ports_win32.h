@@ -9,11 +9,12 @@ namespace quorvel {
 class SystemSerialPorts : public SerialPortList {
  public:
   std::vector<SerialPort> Present() override;
+  PortAccess TryOpen(int number) override;
 };
 
-// "COM12" -> 12 (COM1 to COM255, either case, no leading zeros); 0 for anything else. Exposed
-// for its tests.
-int ComPortNumber(std::wstring_view name);
+// What the system's answer to opening a port alone says about it. Exposed for its tests.
+PortAccess PortAccessOf(unsigned long error);
+
 // "USB Serial Port (COM3)" -> "USB Serial Port": the number is shown beside it anyway.
 std::wstring WithoutPortSuffix(std::wstring_view friendlyName, int number);
 

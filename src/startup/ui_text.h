@@ -25,6 +25,12 @@ enum class ExtraText {
   BaudRateNotKept,        // %1 = rate written, %2 = its code, %3 = rate held ("?"), %4 = its code
   ResponseDelayNotKept,   // %1 = delay written, %2 = delay held
   AxisNumberNotKept,      // %1 = the number before, %2 = the new number that does not answer
+  // Why the search failed, shown in the port window until the next search; %1 = the port.
+  SearchNoSuchPort,
+  SearchPortInUse,
+  SearchNoBus,
+  SearchNoAxis,
+  SearchTimedOut,  // %2 = the search's bound in seconds
   Count
 };
 inline constexpr int kExtraTextFirstId = 300;

@@ -6,6 +6,32 @@
 
 namespace quorvel {
 
+namespace {
+
+ExtraText TextFor(SearchFailure failure) {
+  switch (failure) {
+    case SearchFailure::NoSuchPort:
+      return ExtraText::SearchNoSuchPort;
+    case SearchFailure::PortInUse:
+      return ExtraText::SearchPortInUse;
+    case SearchFailure::NoBus:
+      return ExtraText::SearchNoBus;
+    case SearchFailure::NoAxis:
+      return ExtraText::SearchNoAxis;
+    case SearchFailure::TimedOut:
+      return ExtraText::SearchTimedOut;
+  }
+  return ExtraText::SearchNoBus;
+}
+
+}  // namespace
+
+std::wstring SearchFailureText(const MainModule& shared, SearchFailure failure,
+                               std::wstring_view port, uint64_t boundMs) {
+  return FormatText(shared.Extra[static_cast<size_t>(TextFor(failure))],
+                    {port, std::to_wstring(boundMs / 1000)});
+}
+
 std::wstring PortNameForIndex(int index) {
   if (index >= 1 && index <= 8) {
     return L"COM" + std::to_wstring(index + 1);
@@ -78,6 +104,7 @@ void ComSet::OnOK() {
     return;
   }
   const ScopedFlag busy(busy_);
+  view_.SetSearchReason(L"");
   view_.SetBusyVisible(true);
   view_.SetButtonsVisible(false);
   shared_.PortName = PortNameForEntry(view_.SelectedPortIndex(), portEntries_);
@@ -97,7 +124,7 @@ void ComSet::OnOK() {
 
   Quorvel1* loaded = host_.LoadQuorvel1();
   if (loaded == nullptr || !ListAxes(*loaded)) {
-    FailSearch();
+    FailSearch(SearchFailure::NoAxis);
     return;
   }
   Quorvel1& axisWindow = *loaded;
@@ -106,7 +133,7 @@ void ComSet::OnOK() {
   // The selection above has reported its own failures; this repeat only decides.
   const auto axis = ParseAxisNumber(axisWindow.CAxisText());
   if (!axis || axisWindow.QueryAndReadBack(*axis) != QueryResult::Answered) {
-    FailSearch();
+    FailSearch(SearchFailure::NoAxis);
     return;
   }
   host_.ShowQuorvel1();
@@ -130,10 +157,23 @@ bool ComSet::ListAxes(Quorvel1& axisWindow) {
   return shared_.AxisCount > 0;
 }
 
-void ComSet::FailSearch() {
+void ComSet::FailSearch(std::optional<SearchFailure> known) {
   boxes_.Show(FailureBox(shared_));
   bus_.CloseBus();
   OnLoad();
+  // Only now has the library let the port go.
+  const int number = ComPortNumber(shared_.PortName);
+  SearchFailure failure = SearchFailure::NoAxis;
+  if (known) {
+    failure = *known;
+  } else {
+    std::optional<PortAccess> access;
+    if (NeedsPortCheck(bus_) && number > 0) {
+      access = ports_.TryOpen(number);
+    }
+    failure = DiagnoseSearch(bus_, access);
+  }
+  view_.SetSearchReason(SearchFailureText(shared_, failure, shared_.PortName, bus_.Limits().timeoutMs));
 }
 
 void ComSet::OnCAN() {

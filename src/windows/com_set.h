@@ -3,15 +3,21 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "bus/kel_wrapper.h"
+#include "bus/search_failure.h"
 #include "platform/serial_ports.h"
 #include "bus/zvnt_api.h"
 #include "startup/message_boxes.h"
 #include "windows/views.h"
 
 namespace quorvel {
+
+// The line that says why a search failed, in the window's language.
+std::wstring SearchFailureText(const MainModule& shared, SearchFailure failure,
+                               std::wstring_view port, uint64_t boundMs);
 
 // The nine entries "1" to "9" name their port by their place.
 std::wstring PortNameForIndex(int index);
@@ -50,7 +56,8 @@ class ComSet {
 
  private:
   bool ListAxes(Quorvel1& axisWindow);
-  void FailSearch();
+  // The failure box, the bus closed, the window reset; then why, under the port list.
+  void FailSearch(std::optional<SearchFailure> known = std::nullopt);
 
   MainModule& shared_;
   const ZvntApi& api_;

@@ -22,7 +22,7 @@ constexpr int kFraSelectTop = 120;
 constexpr int kPortListDrop = 2600;
 
 // clang-format off
-constexpr std::array<ControlLayout, 9> kControls = {{
+constexpr std::array<ControlLayout, 10> kControls = {{
     {kFraSelect, 0, WC_BUTTONW, BS_GROUPBOX, 0,
      kFraSelectLeft, kFraSelectTop, 3495, 1875, FontRole::Bold},
     {kLabel3, 0, WC_STATICW, SS_CENTER, 0,
@@ -34,6 +34,8 @@ constexpr std::array<ControlLayout, 9> kControls = {{
      360, 2160, 1005, 375, FontRole::Normal},
     {kCmdCAN, 0, WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP, 0,
      2160, 2160, 975, 375, FontRole::Normal},
+    {kLblReason, 0, WC_STATICW, SS_CENTER | SS_NOPREFIX, 0,
+     120, 2610, 3495, 555, FontRole::Normal},
     {kFrame1, 0, kBusyPanelClass, WS_CLIPCHILDREN, 0,
      120, 0, 3495, 3168, FontRole::None},
     {kLblMsg0, kFrame1, WC_STATICW, SS_CENTER, 0,
@@ -212,6 +214,11 @@ void ComSetWindow::SetBusyVisible(bool visible) {
   if (visible) {
     UpdateWindow(Control(kFrame1));
   }
+}
+
+void ComSetWindow::SetSearchReason(const std::wstring& text) {
+  SetWindowTextW(Control(kLblReason), text.c_str());
+  ShowControl(Control(kLblReason), !text.empty());
 }
 
 void ComSetWindow::SetButtonsVisible(bool visible) {

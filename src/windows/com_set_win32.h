@@ -31,6 +31,7 @@ class ComSetWindow final : public BaseWindow, public ComSetView {
   std::pair<int, int> ScreenSize() const override;
   std::pair<int, int> WindowSize() const override;
   void MoveTo(int left, int top) override;
+  void SetSearchReason(const std::wstring& text) override;
 
  private:
   void CreateFonts() override;

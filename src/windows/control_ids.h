@@ -13,6 +13,8 @@ inline constexpr int kFrame1 = 103;
 inline constexpr int kLblMsg0 = 104;
 inline constexpr int kLblMsg1 = 105;
 inline constexpr int kProgressBar1 = 106;
+// Why the last search failed, under the buttons.
+inline constexpr int kLblReason = 107;
 
 inline constexpr int kLblMsg = 200;
 inline constexpr int kFrmAxis1 = 201;

@@ -40,6 +40,8 @@ class ComSetView {
   virtual std::pair<int, int> ScreenSize() const = 0;
   virtual std::pair<int, int> WindowSize() const = 0;
   virtual void MoveTo(int left, int top) = 0;
+  // The line under the port list that says why the last search failed; empty: none.
+  virtual void SetSearchReason(const std::wstring& text) = 0;
 };
 
 struct Quorvel1Captions {

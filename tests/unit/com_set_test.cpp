@@ -265,6 +265,11 @@ struct FailCase {
   std::vector<std::pair<const char*, int>> refused;
   Journal calls;  // up to the failure box
   std::vector<MessageBoxSpec> boxes;
+  std::wstring reason;  // the line under the port list afterwards
+  // Whether the port is opened to tell why (only once the library has let it go), and what that
+  // finds.
+  bool opened = false;
+  PortAccess access = PortAccess::Opens;
 };
 
 class ComSetFailTest : public ComSetTest, public ::testing::WithParamInterface<FailCase> {};
@@ -278,12 +283,19 @@ TEST_P(ComSetFailTest, TellsTheUserClosesTheBusAndStartsAgain) {
     r.bus.Refuse(prefix, occurrence);
   }
 
+  r.ports.access = c.access;
+  r.comSetView.searchReason = L"from the search before";
+
   r.comSet.OnOK();
 
   Journal expected = c.calls;
   expected.insert(expected.end(), {"box Abnormal comm.", "close_zvnt_brk"});
+  if (c.opened) {
+    expected.push_back("try_open COM6");
+  }
   EXPECT_EQ(r.bus.calls, expected);
   EXPECT_EQ(r.boxes.shown, c.boxes);
+  EXPECT_EQ(r.comSetView.searchReason, c.reason);
   ExpectFreshWindow();
   EXPECT_EQ(r.host.comSetLife, Life::Open);
 }
@@ -296,28 +308,36 @@ const Journal kSelected{"reopen_zvnt",     "get_axes",          "LoadQuorvel1",
 INSTANTIATE_TEST_SUITE_P(
     Cases, ComSetFailTest,
     ::testing::Values(
-        FailCase{"NoConnection", {2}, {}, {}, {"reopen_zvnt"}, {kFailureBox}},
+        FailCase{"NoConnection", {2}, {}, {}, {"reopen_zvnt"}, {kFailureBox}, L"No bus on COM6.",
+                 true},
+        FailCase{"NoSuchPort", {2}, {}, {}, {"reopen_zvnt"}, {kFailureBox}, L"No COM6 here.", true,
+                 PortAccess::Missing},
+        FailCase{"PortInUse", {2}, {}, {}, {"reopen_zvnt"}, {kFailureBox}, L"COM6 in use.", true,
+                 PortAccess::InUse},
+        // Neither found: what the library said stands.
+        FailCase{"PortCannotBeTold", {2}, {}, {}, {"reopen_zvnt"}, {kFailureBox},
+                 L"No bus on COM6.", true, PortAccess::Unknown},
         FailCase{"NoAxisAnswers",
                  {4},
                  {AxesAnswering({})},
                  {},
                  {"reopen_zvnt", "get_axes"},
-                 {kFailureBox}},
+                 {kFailureBox}, L"No axis on COM6."},
         FailCase{"SecondAskFindsNone",
                  {4},
                  {AxesAnswering({3}), AxesAnswering({})},
                  {},
                  kListed,
-                 {kFailureBox}},
-        FailCase{"SecondAskFillsNothing", {4}, {}, {{"get_axes", 2}}, kListed, {kFailureBox}},
+                 {kFailureBox}, L"No axis on COM6."},
+        FailCase{"SecondAskFillsNothing", {4}, {}, {{"get_axes", 2}}, kListed, {kFailureBox}, L"No axis on COM6."},
         FailCase{"EveryQueryRefused",
                  {4},
                  {},
                  {{"memcmd_form1 Q1", 0}},
                  {"reopen_zvnt", "get_axes", "LoadQuorvel1", "get_axes", "memcmd_form1 Q1 3",
                   "box Abnormal comm.", "memcmd_form1 Q1 3"},
-                 {test::Fault(L"#0301"), kFailureBox}},
-        FailCase{"OwnQueryRefused", {4}, {}, {{"memcmd_form1 Q1", 2}}, kSelected, {kFailureBox}},
+                 {test::Fault(L"#0301"), kFailureBox}, L"No axis on COM6."},
+        FailCase{"OwnQueryRefused", {4}, {}, {{"memcmd_form1 Q1", 2}}, kSelected, {kFailureBox}, L"No axis on COM6."},
         FailCase{"OwnReadBackRefused",
                  {4},
                  {},
@@ -325,14 +345,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"reopen_zvnt", "get_axes", "LoadQuorvel1", "get_axes", "memcmd_form1 Q1 3",
                   "read_svmem 3 9", "read_svmem 3 12", "memcmd_form1 Q1 3", "read_svmem 3 9",
                   "read_svmem 3 12"},
-                 {kFailureBox}},
+                 {kFailureBox}, L"No axis on COM6."},
         FailCase{"EveryReadRefused",
                  {4},
                  {},
                  {{"read_svmem", 0}},
                  {"reopen_zvnt", "get_axes", "LoadQuorvel1", "get_axes", "memcmd_form1 Q1 3",
                   "read_svmem 3 9", "box Abnormal comm.", "memcmd_form1 Q1 3", "read_svmem 3 9"},
-                 {kFailureBox, kFailureBox}}),
+                 {kFailureBox, kFailureBox}, L"No axis on COM6."}),
     test::CaseName());
 
 TEST_F(ComSetTest, AnAxisWindowThatCannotBeCreatedEndsInTheFailureBox) {
@@ -363,8 +383,8 @@ TEST_F(ComSetTest, StopAfterAFailedSearchDoesNotCloseTheBusAgain) {
   r.bus.states = {2};
   r.comSet.OnOK();
   r.comSet.OnCAN();
-  EXPECT_EQ(r.bus.calls,
-            (Journal{"reopen_zvnt", "box Abnormal comm.", "close_zvnt_brk", "UnloadComSet"}));
+  EXPECT_EQ(r.bus.calls, (Journal{"reopen_zvnt", "box Abnormal comm.", "close_zvnt_brk",
+                                  "try_open COM1", "UnloadComSet"}));
 }
 
 TEST_F(ComSetTest, UnloadTakesTheLoadedAxisWindowAlong) {

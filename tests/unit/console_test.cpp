@@ -11,6 +11,7 @@
 #include "console/json_text.h"
 #include "unit/fakes/fake_bus.h"
 #include "unit/fakes/fake_pump.h"
+#include "unit/fakes/fake_serial_ports.h"
 
 namespace quorvel {
 namespace {
@@ -618,6 +619,74 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "read_svmem 3 12"}),
     test::CaseName());
+
+struct ReasonCase {
+  const char* name;
+  std::vector<std::wstring> words;
+  std::function<void(test::FakeBus&)> arrange;
+  PortAccess access;
+  int exitCode;
+  std::string reason;   // in the JSON
+  std::string message;  // part of the error
+  bool opened;          // the port opened to tell why, after the library let it go
+};
+
+class SearchReasonTest : public CommissioningTest,
+                         public ::testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(SearchReasonTest, SaysWhyTheSearchFoundNoAxis) {
+  const ReasonCase& c = GetParam();
+  test::FakeSerialPorts ports;
+  ports.access = c.access;
+  ports.journal = &bus_.calls;
+  platform_.ports = &ports;
+  c.arrange(bus_);
+  const ConsoleResult result = Run(c.words);
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+  EXPECT_NE(result.out.find(R"("reason":")" + c.reason + "\""), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  const auto tried = std::find(bus_.calls.begin(), bus_.calls.end(), "try_open COM5");
+  EXPECT_EQ(tried != bus_.calls.end(), c.opened);
+  if (tried != bus_.calls.end()) {
+    EXPECT_EQ(tried + 1, bus_.calls.end());
+    EXPECT_EQ(*(tried - 1), "close_zvnt_brk");
+  }
+}
+
+const std::vector<std::wstring> kScan5 = {L"scan", L"--port", L"COM5"};
+void NoConnection(test::FakeBus& bus) { bus.states = {kZvntStateNoConnection}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchReasonTest,
+    ::testing::Values(
+        ReasonCase{"NoSuchPort", kScan5, NoConnection, PortAccess::Missing,
+                   exit_code::kNoConnection, "no-port", "this PC has no COM5", true},
+        ReasonCase{"PortInUse", kScan5, NoConnection, PortAccess::InUse, exit_code::kNoConnection,
+                   "port-in-use", "COM5 is in use by another program", true},
+        ReasonCase{"NoBus", kScan5, NoConnection, PortAccess::Opens, exit_code::kNoConnection,
+                   "no-bus", "could not set up the bus", true},
+        ReasonCase{"TimedOut", kScan5,
+                   [](test::FakeBus& bus) {
+                     bus.initReadyAt = 0;
+                     bus.states = {0};
+                   },
+                   PortAccess::Opens, exit_code::kNoConnection, "timed-out",
+                   "still setting up after 30 s", true},
+        ReasonCase{"NoAxis", kScan5,
+                   [](test::FakeBus& bus) { bus.axesTables = {test::AxesAnswering({})}; },
+                   PortAccess::Missing, exit_code::kNoAnswer, "no-axis", "no axis answers", false},
+        ReasonCase{"NoAxisForShow", {L"show", L"--port", L"COM5", L"--axis", L"0"},
+                   [](test::FakeBus& bus) { bus.axesTables = {test::AxesAnswering({})}; },
+                   PortAccess::Opens, exit_code::kNoAnswer, "no-axis", "does not answer", false}),
+    test::CaseName());
+
+TEST_F(CommissioningTest, AnAnswerAfterAGoodSearchHasNoReason) {
+  bus_.axesTables = {test::AxesAnswering({0, 3})};
+  // Other axes answer: the search did its part.
+  const ConsoleResult result = Run({L"show", L"--port", L"COM1", L"--axis", L"7"});
+  EXPECT_EQ(result.exitCode, exit_code::kNoAnswer) << result.out;
+  EXPECT_EQ(result.out.find("\"reason\""), std::string::npos) << result.out;
+}
 
 TEST_F(CommissioningTest, ALogThatCannotBeOpenedStopsBeforeAnythingIsSent) {
   logOpens_ = false;

@@ -24,6 +24,11 @@ MainModule EnglishModule() {
       L"Baud rate not kept: wrote %1 (%2), holds %3 (%4).",
       L"Delay not kept: wrote %1, holds %2.",
       L"Axis %1 renumbered to %2 does not answer.",
+      L"No %1 here.",
+      L"%1 in use.",
+      L"No bus on %1.",
+      L"No axis on %1.",
+      L"%1 still setting up after %2 s.",
   };
   return shared;
 }

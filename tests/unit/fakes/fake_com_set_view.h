@@ -33,6 +33,7 @@ class FakeComSetView final : public ComSetView {
   std::pair<int, int> ScreenSize() const override { return screen; }
   std::pair<int, int> WindowSize() const override { return window; }
   void MoveTo(int left, int top) override { moves.emplace_back(left, top); }
+  void SetSearchReason(const std::wstring& text) override { searchReason = text; }
 
   FontSpec normalFont;
   FontSpec boldFont;
@@ -47,6 +48,7 @@ class FakeComSetView final : public ComSetView {
   std::pair<int, int> screen{1366, 768};
   std::pair<int, int> window{301, 260};
   std::vector<std::pair<int, int>> moves;
+  std::wstring searchReason;
 };
 
 }  // namespace quorvel::test

@@ -7,19 +7,16 @@
 #include "unit/fakes/fake_com_set_view.h"
 #include "unit/fakes/fake_host.h"
 #include "unit/fakes/fake_pump.h"
+#include "unit/fakes/fake_serial_ports.h"
 #include "windows/com_set.h"
 
 namespace quorvel::test {
 
-// The serial ports the PC has, as the test sets them.
-class FakeSerialPorts final : public SerialPortList {
- public:
-  std::vector<SerialPort> Present() override { return present; }
-  std::vector<SerialPort> present;
-};
-
 struct WindowRig {
-  WindowRig() { host.AttachComSet(comSet); }
+  WindowRig() {
+    host.AttachComSet(comSet);
+    ports.journal = &bus.calls;
+  }
 
   MainModule shared = EnglishModule();
   FakeBus bus;

@@ -285,6 +285,9 @@ TEST_P(ComSetFailTest, TellsTheUserClosesTheBusAndStartsAgain) {
 
   r.ports.access = c.access;
   r.comSetView.searchReason = L"from the search before";
+  if (c.states == std::vector<int32_t>{0}) {
+    r.bus.initReadyAt = 0;  // never ready: the search runs into its bound
+  }
 
   r.comSet.OnOK();
 
@@ -314,6 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
                  PortAccess::Missing},
         FailCase{"PortInUse", {2}, {}, {}, {"reopen_zvnt"}, {kFailureBox}, L"COM6 in use.", true,
                  PortAccess::InUse},
+        FailCase{"SearchBoundReached", {0}, {}, {}, {"reopen_zvnt", "LoadQuorvel1"}, {kFailureBox},
+                 L"COM6 still setting up after 30 s.", true},
         // Neither found: what the library said stands.
         FailCase{"PortCannotBeTold", {2}, {}, {}, {"reopen_zvnt"}, {kFailureBox},
                  L"No bus on COM6.", true, PortAccess::Unknown},

@@ -37,6 +37,7 @@ class NoBoxes final : public MessageBoxService {
 class SomePorts final : public SerialPortList {
  public:
   std::vector<SerialPort> Present() override { return present; }
+  PortAccess TryOpen(int) override { return PortAccess::Opens; }
   std::vector<SerialPort> present;
 };
 

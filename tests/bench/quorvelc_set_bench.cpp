@@ -8,9 +8,9 @@
 // response delay; the runs alternate direction, so every change is a real one.
 // A run is timed from the platform's creation to its end, RunConsoleCommand in between: the
 // search, the changes with their "V5" and read-backs, the close and the output text — all that
-// quorvelc does between loading the library and printing. Every export call goes through a table
-// that times it, and the program's part of a run is its time minus the time spent inside the
-// exports in that same run: the stand-in's own work (it rewrites its state file at each "V5")
+// quorvelc does between loading the library and printing. Every export call goes through the call
+// guard, as in quorvelc, and below it through a table that times it; the program's part of a run
+// (the guard's included) is its time minus the time spent inside the exports in that same run: the stand-in's own work (it rewrites its state file at each "V5")
 // is the noisiest part of a run and so drops out. Per change is that divided by three; the
 // fixed part (search, query, close, output) is charged to the changes as well.
 // With --log each change's line is also written and flushed to the disk, as the program does;
@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "bus/zvnt_call_guard.h"
 #include "bus/zvnt_library.h"
 #include "console/commissioning.h"
 #include "console/console_platform_win32.h"
@@ -239,7 +240,8 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   real = &library.Api();
-  const ZvntApi timed = TimedApi();
+  const ZvntCallGuard guard(TimedApi());
+  const ZvntApi& timed = guard.Api();
 
   Variant variants[] = {
       {"set --json", L""},

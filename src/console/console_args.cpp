@@ -194,6 +194,11 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& words) {
         return fail("--log needs a file name");
       }
       args.logFile = value;
+    } else if (option == L"--trace") {
+      if (value.empty()) {
+        return fail("--trace needs a file name");
+      }
+      args.traceFile = value;
     } else if (option == L"--tag") {
       const auto tag = ParseTag(value);
       if (!tag) {
@@ -261,6 +266,7 @@ options:
   --log F      append one JSON line per change made to F
   --timeout S  the bus search's bound in seconds (default 30)
   --tag TEXT   the unit's serial number (1 to 64 characters), put into the JSON and the log
+  --trace F    append every call to the bus library to F, for service
 
 set changes the number first (only when exactly one axis answers), then the baud rate, then the
 delay; each is stored with "V5", read back and verified; it stops at the first failure.

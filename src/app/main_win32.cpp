@@ -70,11 +70,11 @@ int Main() {
     ShowStartFailure(shared, load);
     return 2;
   }
-  // A trace that cannot be written is left out: the window has no place to say so that would
+  // A trace file that cannot be made is left out: the window has no place to say so that would
   // not be in the way of the work.
   std::optional<ZvntTrace> trace;
-  if (traceRequested) {
-    trace.emplace(CreateWindowTraceFile(), SystemTraceClock());
+  if (std::unique_ptr<TraceSink> file = traceRequested ? CreateWindowTraceFile() : nullptr) {
+    trace.emplace(std::move(file), SystemTraceClock());
     RemarkStart(*trace, load.path);
   }
   ZvntCallGuard guard(library.Api());

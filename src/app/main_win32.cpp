@@ -1,9 +1,12 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <optional>
+
 #include "app/app_win32.h"
 #include "bus/zvnt_call_guard.h"
 #include "bus/zvnt_library.h"
+#include "bus/zvnt_trace.h"
 #include "platform/win32_text.h"
 #include "settings/ini_file_acc.h"
 #include "startup/last_chance_win32.h"
@@ -44,6 +47,7 @@ int Main() {
   RestrictLibrarySearch();
 
   MainModule shared;
+  bool traceRequested = false;
   {
     CIniFileAcc settings;
     StartupPlatform platform;
@@ -53,6 +57,7 @@ int Main() {
     platform.commandArgs = ArgumentsAfterProgramName(GetCommandLineW());
     platform.loadText = LoadResourceText;
     PrepareMain(shared, platform);
+    traceRequested = TraceRequested(platform.readSetting, platform.commandArgs);
   }
 
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
@@ -65,7 +70,15 @@ int Main() {
     ShowStartFailure(shared, load);
     return 2;
   }
+  // A trace file that cannot be made is left out: the window has no place to say so that would
+  // not be in the way of the work.
+  std::optional<ZvntTrace> trace;
+  if (std::unique_ptr<TraceSink> file = traceRequested ? CreateWindowTraceFile() : nullptr) {
+    trace.emplace(std::move(file), SystemTraceClock());
+    RemarkStart(*trace, load.path);
+  }
   ZvntCallGuard guard(library.Api());
+  guard.SetTrace(trace ? &*trace : nullptr);
   const LastChanceHandler lastChance(guard, WindowEnding(shared, guard));
   guard.SetAfterCall(RepaintPendingWindows);
   App app(shared, guard.Api());

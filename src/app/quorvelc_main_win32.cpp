@@ -11,6 +11,7 @@
 
 #include "bus/zvnt_call_guard.h"
 #include "bus/zvnt_library.h"
+#include "bus/zvnt_trace.h"
 #include "console/commissioning.h"
 #include "console/console_ending_win32.h"
 #include "console/console_platform_win32.h"
@@ -94,8 +95,10 @@ int Main(ConsoleEnding& ending, int argc, wchar_t** argv) {
   const ConsoleParse parse = ParseConsoleArgs(words);
   // Outlives everything below: an ending after them still prints the command's kind of answer.
   const EndNowFallback fallback(ending, parse, host);
-  // The library outlives the guard, and the guard the handler that reports through it.
+  // The library and the trace outlive the guard, and the guard the handler that reports
+  // through it.
   ZvntLibrary library;
+  std::optional<ZvntTrace> trace;
   std::optional<ZvntCallGuard> guard;
   std::optional<LastChanceHandler> lastChance;
   lastChance.emplace(ConsoleLastChance(ending, nullptr));
@@ -119,7 +122,13 @@ int Main(ConsoleEnding& ending, int argc, wchar_t** argv) {
       return ending.Emit(ConsoleFailure(args.json, exit_code::kLibrary, ToUtf8(box.text),
                                         parse.command, host));
     }
+    if (!args.traceFile.empty()) {
+      trace.emplace(OpenTraceFile(args.traceFile), SystemTraceClock());
+      RemarkStart(*trace, load.path);
+      platform.Platform().traceNotWritten = [&trace] { return trace->Failed(); };
+    }
     guard.emplace(library.Api());
+    guard->SetTrace(trace ? &*trace : nullptr);
     lastChance.reset();
     lastChance.emplace(*guard, ConsoleLastChance(ending, &*guard));
   }

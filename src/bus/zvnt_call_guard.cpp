@@ -17,7 +17,9 @@ struct ExportNameText {
 template <auto Field, const char* Name, typename... Args>
 int32_t ZVNT_CALL Guarded(Args... args) {
   ZvntCallGuard& guard = *ZvntCallGuard::Active();
-  return guard.Run(Name, [&] { return (guard.Real().*Field)(args...); });
+  return guard.Run(
+      Name, [&] { return (guard.Real().*Field)(args...); },
+      [&] { return TraceArguments<Field>(args...); }, [&] { return TraceOutputs<Field>(args...); });
 }
 
 }  // namespace
@@ -50,6 +52,21 @@ bool ZvntCallGuard::NoteException(uint32_t code) {
 }
 
 std::optional<ZvntFault> ZvntCallGuard::PendingFault() const { return fault_; }
+
+void ZvntCallGuard::Stop() {
+  if (!stopped_.exchange(true) && fault_ && trace_ != nullptr) {
+    trace_->Raised(fault_->code);
+  }
+}
+
+void ZvntCallGuard::CloseAfterFault() const {
+  if (trace_ == nullptr) {
+    real_.close_zvnt_brk();
+    return;
+  }
+  const ZvntTrace::Call call = trace_->Begin(ExportNameText::close_zvnt_brk, "");
+  trace_->End(call, real_.close_zvnt_brk(), "");
+}
 
 bool ZvntCallGuard::CloseIsSafe() const {
   return !fault_ || fault_->exportName != ExportNameText::close_zvnt_brk;

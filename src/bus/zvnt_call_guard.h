@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bus/zvnt_api.h"
+#include "bus/zvnt_trace.h"
 
 namespace quorvel {
 
@@ -48,24 +49,29 @@ class ZvntCallGuard {
   }
 
   // Runs after every call that came back: a slow library must not keep the windows from
-  // repainting for the length of a whole operation. It must not start another handler. It must not
-  // start another handler.
+  // repainting for the length of a whole operation. It must not start another handler.
   void SetAfterCall(std::function<void()> afterCall) { afterCall_ = std::move(afterCall); }
 
+  // Every call that reaches the library from now on is written to the trace; null: none. The
+  // trace must outlive its use here.
+  void SetTrace(ZvntTrace* trace) { trace_ = trace; }
+
   // After a fault every later call returns 0 at once: a failed library is not called again.
-  void Stop() { stopped_.store(true); }
+  // The trace's line of the call that faulted is ended with the exception.
+  void Stop();
   bool Stopped() const { return stopped_.load(); }
 
   // Whether ending the connection after the pending fault is worth a try: not when the close
   // itself failed.
   bool CloseIsSafe() const;
-  // Calls the library's close directly, past the stop.
-  void CloseAfterFault() const { real_.close_zvnt_brk(); }
+  // Calls the library's close directly, past the stop (and traced).
+  void CloseAfterFault() const;
 
   const ZvntApi& Real() const { return real_; }
 
-  template <typename Call>
-  int32_t Run(const char* exportName, Call&& call);
+  // `arguments` and `outputs` give the call's texts for the trace, only when it is on.
+  template <typename Call, typename Arguments, typename Outputs>
+  int32_t Run(const char* exportName, Call&& call, Arguments&& arguments, Outputs&& outputs);
 
  private:
   void ReportAbandonedCall();
@@ -81,16 +87,24 @@ class ZvntCallGuard {
   int faultDepth_ = 0;
   std::function<void(const ZvntFault&)> abandoned_;
   std::function<void()> afterCall_;
+  ZvntTrace* trace_ = nullptr;
 };
 
 // No cleanup object on purpose: if the call never comes back, what it noted must stay.
-template <typename Call>
-int32_t ZvntCallGuard::Run(const char* exportName, Call&& call) {
+// The trace is written outside the span in which an exception counts as the library's.
+template <typename Call, typename Arguments, typename Outputs>
+int32_t ZvntCallGuard::Run(const char* exportName, Call&& call, Arguments&& arguments,
+                           Outputs&& outputs) {
   if (fault_ && !Stopped()) {
     ReportAbandonedCall();
   }
   if (Stopped()) {
     return 0;
+  }
+  ZvntTrace* const trace = trace_;
+  std::optional<ZvntTrace::Call> traced;
+  if (trace != nullptr) {
+    traced = trace->Begin(exportName, arguments());
   }
   const char* outer = inFlight_.load();
   caller_ = std::this_thread::get_id();
@@ -102,6 +116,9 @@ int32_t ZvntCallGuard::Run(const char* exportName, Call&& call) {
   // The call came back: whatever was raised inside it, the library dealt with.
   if (fault_ && faultDepth_ >= depth) {
     fault_.reset();
+  }
+  if (traced) {
+    trace->End(*traced, result, outputs());
   }
   if (afterCall_) {
     afterCall_();

@@ -178,6 +178,12 @@ class ConsoleCommand::Run {
     } else {
       json_.Add("error", error_);
     }
+    // Said once, at the end: the command went on without it, and its exit code is its own.
+    const bool traceLost =
+        !args_.traceFile.empty() && platform_.traceNotWritten && platform_.traceNotWritten();
+    if (traceLost) {
+      json_.Add("trace", "not written");
+    }
     if (args_.verb == ConsoleVerb::Set || args_.verb == ConsoleVerb::Restore) {
       std::string list = "[";
       for (const std::string& change : changes_) {
@@ -201,6 +207,9 @@ class ConsoleCommand::Run {
     // standard output still shows its operator what went wrong.
     if (!error_.empty()) {
       result_.err = "quorvelc: " + error_ + "\n";
+    }
+    if (traceLost) {
+      result_.err += "quorvelc: the trace " + ToUtf8(args_.traceFile) + " could not be written\n";
     }
     return result_;
   }

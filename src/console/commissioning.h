@@ -32,6 +32,8 @@ struct ConsolePlatform {
   std::function<bool()> stopRequested;
   // The computer's name (UTF-8), in every JSON object and log line.
   std::string host;
+  // Whether the trace asked for with --trace could not be written, or not all of it.
+  std::function<bool()> traceNotWritten;
 };
 
 struct ConsoleResult {

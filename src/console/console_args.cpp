@@ -181,6 +181,10 @@ const std::vector<OptionRow>& Options() {
        [](ConsoleArgs& args, const std::wstring& value) {
          return ApplyFileName(args.logFile, "--log", value);
        }},
+      {"--trace", "F", "append every call to the bus library to F, for service", kEvery,
+       [](ConsoleArgs& args, const std::wstring& value) {
+         return ApplyFileName(args.traceFile, "--trace", value);
+       }},
       {"--timeout", "S", "the bus search's bound in seconds (default 30)", kOnBus,
        [](ConsoleArgs& args, const std::wstring& value) -> std::optional<std::string> {
          const auto seconds = ParseDecimal(value, 3600);

@@ -23,6 +23,7 @@ struct ConsoleArgs {
   std::optional<int32_t> delay;      // milliseconds, any signed 32-bit value
   std::wstring file;
   std::wstring logFile;
+  std::wstring traceFile;  // --trace: every library call appended to this file, for service
   std::string tag;  // UTF-8; the unit's serial number as typed or scanned, empty when not given
   bool json = false;
   uint32_t timeoutSeconds = 30;

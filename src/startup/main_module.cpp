@@ -52,6 +52,18 @@ int16_t ApplyCommandLine(int16_t langId, std::wstring_view args) {
   return langId;
 }
 
+bool TraceRequested(const SettingsReader& readItem, std::wstring_view args) {
+  for (std::wstring word : SplitCommandLine(args)) {
+    for (wchar_t& c : word) {
+      c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    }
+    if (word == L"/trace" || word == L"-trace") {
+      return true;
+    }
+  }
+  return readItem(L"Config", L"TRACE") == L"1";
+}
+
 void SetUpFonts(MainModule& shared) {
   // The face names are built from their character codes so that no source encoding can alter them.
   static constexpr wchar_t kJapaneseFace[] = {0xFF2D, 0xFF33, 0x0020, 0xFF30, 0x30B4,

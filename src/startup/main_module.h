@@ -46,6 +46,9 @@ using SettingsReader =
 int16_t LanguageFromSettings(const SettingsReader& readItem);
 std::vector<std::wstring> SplitCommandLine(std::wstring_view args);
 int16_t ApplyCommandLine(int16_t langId, std::wstring_view args);
+// Whether every call to the bus library is traced for service: TRACE=1 in the settings file's
+// [Config], or /trace on the command line (any case; -trace as well).
+bool TraceRequested(const SettingsReader& readItem, std::wstring_view args);
 void SetUpFonts(MainModule& shared);
 int UiTextBase(int16_t langId);
 

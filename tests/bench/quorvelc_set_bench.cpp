@@ -8,13 +8,16 @@
 // response delay; the runs alternate direction, so every change is a real one.
 // A run is timed from the platform's creation to its end, RunConsoleCommand in between: the
 // search, the changes with their "V5" and read-backs, the close and the output text — all that
-// quorvelc does between loading the library and printing. Every export call goes through a table
-// that times it, and the program's part of a run is its time minus the time spent inside the
-// exports in that same run: the stand-in's own work (it rewrites its state file at each "V5")
-// is the noisiest part of a run and so drops out. Per change is that divided by three; the
+// quorvelc does between loading the library and printing. Every export call goes through the call
+// guard, as in quorvelc, and below it through a table that times it; the program's part of a run
+// (the guard's included) is its time minus the time spent inside the exports in that same run:
+// the stand-in's own work (it rewrites its state file at each "V5") is the noisiest part of a
+// run and so drops out. Per change is that divided by three; the
 // fixed part (search, query, close, output) is charged to the changes as well.
 // With --log each change's line is also written and flushed to the disk, as the program does;
-// that variant is shown on its own.
+// that variant is shown on its own. So is --trace, every call traced into a file as quorvelc
+// does it (the trace opened at the start of each run); without it, the trace is off, as it
+// normally is.
 // The floor: the same calls with the same arguments made straight to the stand-in, no logic;
 // checked once to call the same exports in the same order as the command. (command - floor) / 3
 // from the medians is printed beside, as a cross-check of the in-run subtraction. The timing costs
@@ -25,11 +28,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bus/zvnt_call_guard.h"
 #include "bus/zvnt_library.h"
+#include "bus/zvnt_trace.h"
 #include "console/commissioning.h"
 #include "console/console_platform_win32.h"
 #include "test_support.h"
@@ -137,7 +143,8 @@ bool RawSet(const ZvntApi& api, const Target& t) {
   return ok;
 }
 
-ConsoleArgs SetArgs(const Target& t, const std::wstring& logFile) {
+ConsoleArgs SetArgs(const Target& t, const std::wstring& logFile,
+                    const std::wstring& traceFile = L"") {
   std::vector<std::wstring> words = {L"set",
                                      L"--port",
                                      L"COM1",
@@ -152,6 +159,9 @@ ConsoleArgs SetArgs(const Target& t, const std::wstring& logFile) {
                                      L"--json"};
   if (!logFile.empty()) {
     words.insert(words.end(), {L"--log", logFile});
+  }
+  if (!traceFile.empty()) {
+    words.insert(words.end(), {L"--trace", traceFile});
   }
   return *ParseConsoleArgs(words).args;
 }
@@ -173,12 +183,18 @@ struct Timing {
 };
 
 // False, with the reason printed, unless all three changes were verified.
-bool RunCommand(const ConsoleArgs& args, const ZvntApi& timed, Timing& timing) {
+bool RunCommand(const ConsoleArgs& args, ZvntCallGuard& guard, Timing& timing) {
   insideMs = 0;
   timing = Timing{};
   ConsoleResult result;
+  const ZvntApi& timed = guard.Api();
   const double start = NowMs();
   {
+    std::optional<ZvntTrace> trace;
+    if (!args.traceFile.empty()) {
+      trace.emplace(OpenTraceFile(args.traceFile), SystemTraceClock());
+      guard.SetTrace(&*trace);
+    }
     ConsolePump pump;
     SystemConsolePlatform platform;
     ConsolePlatform& system = platform.Platform();
@@ -189,6 +205,11 @@ bool RunCommand(const ConsoleArgs& args, const ZvntApi& timed, Timing& timing) {
       return ok;
     };
     result = RunConsoleCommand(args, &timed, pump, system);
+    guard.SetTrace(nullptr);
+    if (trace && trace->Failed()) {
+      std::fputs("quorvelc set bench: the trace could not be written\n", stderr);
+      return false;
+    }
   }
   timing.totalMs = NowMs() - start;
   timing.insideMs = insideMs;
@@ -211,10 +232,11 @@ double Quantile(std::vector<double> values, double q) {
 }
 
 struct Variant {
-  Variant(const char* aTitle, std::wstring aLogFile)
-      : title(aTitle), logFile(std::move(aLogFile)) {}
+  Variant(const char* aTitle, std::wstring aLogFile, std::wstring aTraceFile = L"")
+      : title(aTitle), logFile(std::move(aLogFile)), traceFile(std::move(aTraceFile)) {}
   const char* title;
   std::wstring logFile;
+  std::wstring traceFile;
   std::vector<double> totalMs;
   std::vector<double> insideMs;
   std::vector<double> besidePerChangeMs;
@@ -239,11 +261,13 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   real = &library.Api();
-  const ZvntApi timed = TimedApi();
+  ZvntCallGuard guard(TimedApi());
+  const ZvntApi& timed = guard.Api();
 
   Variant variants[] = {
       {"set --json", L""},
       {"set --json --log F (each line flushed to the disk)", folder.File(L"changes.jsonl")},
+      {"set --json --trace F (every call traced)", L"", folder.File(L"service.log")},
   };
   size_t next = 0;
   const auto nextTarget = [&next]() -> const Target& { return kTargets[next++ % kTargets.size()]; };
@@ -253,7 +277,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> rawCalls;
   Timing timing;
   recorded = &commandCalls;
-  const bool commandOk = RunCommand(SetArgs(nextTarget(), L""), timed, timing);
+  const bool commandOk = RunCommand(SetArgs(nextTarget(), L""), guard, timing);
   recorded = &rawCalls;
   const bool rawOk = RawSet(timed, nextTarget());
   recorded = nullptr;
@@ -267,7 +291,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int run = -4; run < runs; ++run) {
     const bool warmUp = run < 0;
     for (Variant& variant : variants) {
-      if (!RunCommand(SetArgs(nextTarget(), variant.logFile), timed, timing)) {
+      if (!RunCommand(SetArgs(nextTarget(), variant.logFile, variant.traceFile), guard, timing)) {
         return 1;
       }
       if (!warmUp) {

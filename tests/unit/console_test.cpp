@@ -93,6 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"PortsWithPort", {L"ports", L"--port", L"COM1"}, "takes no --port"},
         ArgsCase{"TimeoutZero", {L"scan", L"--port", L"COM1", L"--timeout", L"0"}, "seconds"},
         ArgsCase{"StrayWord", {L"scan", L"--port", L"COM1", L"extra"}, "unexpected"},
+        ArgsCase{"Trace", {L"scan", L"--port", L"COM1", L"--trace", L"calls.txt"}, ""},
+        ArgsCase{"TraceEmpty",
+                 {L"scan", L"--port", L"COM1", L"--trace", L""},
+                 "--trace needs a file name"},
+        ArgsCase{"TraceWithoutFile", {L"scan", L"--port", L"COM1", L"--trace"}, "needs a value"},
         ArgsCase{"Tag", {L"scan", L"--port", L"COM1", L"--tag", L"SN-2026-0042"}, ""},
         ArgsCase{"TagInJapanese", {L"scan", L"--port", L"COM1", L"--tag", L"\u6A5F\u68B0-7"}, ""},
         ArgsCase{"TagOf64", {L"scan", L"--port", L"COM1", L"--tag", std::wstring(64, L'x')}, ""},
@@ -148,6 +153,14 @@ TEST(ConsoleArgs, ValuesComeOutInTheFormTheBusNeeds) {
   EXPECT_EQ(parse.args->baudCode, 17);  // the code, not the list index
   EXPECT_EQ(parse.args->delay, 20);
   EXPECT_EQ(parse.args->timeoutSeconds, 7u);
+}
+
+TEST(ConsoleArgs, TheTraceFileIsKeptAsTyped) {
+  const ConsoleParse parse =
+      ParseConsoleArgs({L"show", L"--port", L"COM1", L"--axis", L"0", L"--trace", L"\u6A5F.log"});
+  ASSERT_TRUE(parse.args.has_value()) << parse.error;
+  EXPECT_EQ(parse.args->traceFile, L"\u6A5F.log");
+  EXPECT_TRUE(ParseConsoleArgs({L"scan", L"--port", L"COM1"}).args->traceFile.empty());
 }
 
 TEST(ConsoleArgs, TheCommandIsKnownEvenWhenTheRestIsWrong) {
@@ -922,6 +935,35 @@ TEST_F(CommissioningTest, ALogLineThatCannotBeWrittenStopsTheChangesWithItsOwnCo
       << result.out;
   EXPECT_NE(std::get<std::string>(Fields(result).at("error")).find("could not be written"),
             std::string::npos);
+}
+
+// The trace is for service: one that could not be written is said once, and the command goes on
+// as it would have without it.
+TEST_F(CommissioningTest, ATraceThatCouldNotBeWrittenIsSaidOnceAndChangesNothingElse) {
+  const std::vector<std::wstring> set = {L"set", L"--port", L"COM1", L"--axis", L"0", L"--delay",
+                                         L"20"};
+  const ConsoleResult without = Run(set);
+  const test::Journal callsWithout = std::exchange(bus_.calls, {});
+  bus_.memory[0][kAddressResponseDelay] = 255;
+
+  bool lost = false;
+  platform_.traceNotWritten = [&lost] { return lost; };
+  std::vector<std::wstring> traced = set;
+  traced.insert(traced.end(), {L"--trace", L"calls.txt"});
+  const ConsoleResult written = Run(traced);
+  EXPECT_EQ(written.out, without.out);
+  EXPECT_EQ(written.err, "");
+
+  lost = true;
+  bus_.calls.clear();
+  bus_.memory[0][kAddressResponseDelay] = 255;
+  const ConsoleResult notWritten = Run(traced);
+  EXPECT_EQ(bus_.calls, callsWithout);
+  EXPECT_EQ(notWritten.exitCode, exit_code::kDone);
+  EXPECT_EQ(std::get<std::string>(Fields(notWritten).at("trace")), "not written");
+  EXPECT_EQ(notWritten.err, "quorvelc: the trace calls.txt could not be written\n");
+  // Without --trace nothing is said, whatever the platform reports.
+  EXPECT_EQ(Run(set).out.find("\"trace\""), std::string::npos);
 }
 
 TEST_F(CommissioningTest, ABackupFileThatCannotBeWrittenAfterTheReadHasItsOwnCode) {

@@ -53,6 +53,42 @@ INSTANTIATE_TEST_SUITE_P(
                       LanguageCase{"TabIsNotASeparator", std::nullopt, L"-J\t-E", kLangEnglish}),
     test::CaseName());
 
+struct TraceCase {
+  const char* name;
+  std::optional<std::wstring> settingsTrace;  // nullopt: no file or no key
+  std::wstring commandArgs;
+  bool expected;
+};
+
+class TraceRequestTest : public ::testing::TestWithParam<TraceCase> {};
+
+TEST_P(TraceRequestTest, SettingsOrCommandLine) {
+  const TraceCase& c = GetParam();
+  const SettingsReader reader = [&c](std::wstring_view section, std::wstring_view key) {
+    return section == L"Config" && key == L"TRACE" ? c.settingsTrace.value_or(L"ERROR")
+                                                   : std::wstring(L"ERROR");
+  };
+  EXPECT_EQ(TraceRequested(reader, c.commandArgs), c.expected);
+  // Never a language switch: the window's texts stay as they are.
+  EXPECT_EQ(ApplyCommandLine(kLangEnglish, c.commandArgs), kLangEnglish);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TraceRequestTest,
+    ::testing::Values(TraceCase{"Neither", std::nullopt, L"", false},
+                      TraceCase{"SettingOne", L"1", L"", true},
+                      TraceCase{"SettingZero", L"0", L"", false},
+                      TraceCase{"SettingYes", L"yes", L"", false},
+                      TraceCase{"SettingEmpty", L"", L"", false},
+                      TraceCase{"Option", std::nullopt, L"/trace", true},
+                      TraceCase{"OptionInCapitals", std::nullopt, L"/TRACE", true},
+                      TraceCase{"OptionWithDash", std::nullopt, L"-Trace", true},
+                      TraceCase{"OptionAmongOthers", std::nullopt, L"-E /trace x", true},
+                      TraceCase{"OptionOverSettingZero", L"0", L"/trace", true},
+                      TraceCase{"PartOfAWord", std::nullopt, L"/traces", false},
+                      TraceCase{"WithoutSlash", std::nullopt, L"trace", false}),
+    test::CaseName());
+
 TEST(SplitCommandLine, SplitsAtEverySingleSpace) {
   EXPECT_TRUE(SplitCommandLine(L"").empty());
   EXPECT_EQ(SplitCommandLine(L"a  b"), (std::vector<std::wstring>{L"a", L"", L"b"}));

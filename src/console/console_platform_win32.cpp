@@ -64,17 +64,33 @@ class ChangeLog {
   ChangeLog(const ChangeLog&) = delete;
   ChangeLog& operator=(const ChangeLog&) = delete;
 
+  // Appending only (no access that could write elsewhere); reading too, which locking needs.
   bool Open(const std::wstring& path) {
-    file_ = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file_ = CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
     return file_ != INVALID_HANDLE_VALUE;
   }
+  // One station at a time: a line is appended and flushed while this station holds a lock on
+  // a byte far beyond the end of the file, which every station takes the same way. Appending
+  // alone is whole on a local disk, but not everywhere a shared log may live (under Wine, two
+  // processes appending at once can write at the same place).
   bool Append(const std::string& line) {
+    if (file_ == INVALID_HANDLE_VALUE) {
+      return false;
+    }
+    OVERLAPPED lockAt{};
+    lockAt.OffsetHigh = 0x7FFFFFFF;
+    const bool locked = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockAt) != FALSE;
     const std::string text = line + "\r\n";
     DWORD written = 0;
-    return file_ != INVALID_HANDLE_VALUE &&
-           WriteFile(file_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-           written == text.size() && FlushFileBuffers(file_);
+    const bool whole =
+        WriteFile(file_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+        written == text.size() && FlushFileBuffers(file_);
+    if (locked) {
+      UnlockFileEx(file_, 0, 1, 0, &lockAt);
+    }
+    return whole;
   }
 
  private:

@@ -273,7 +273,7 @@ TEST_F(ConsoleInterruptTest, CtrlCDuringAChangeLetsItEndAndBeginsNoOther) {
       station, "_write_svmem@12 0 9", L"set --port COM1 --axis 0 --baud 57600 --delay 20 --json");
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(exit_code::kInterrupted)) << run.out << run.err;
   EXPECT_NE(run.out.find(
-                R"("changes":[{"setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"}])"),
+                R"("changes":[{"axis":"0","setting":"baudCode","old":4,"new":19,"readBack":19,"outcome":"verified"}])"),
             std::string::npos)
       << run.out;
   const std::vector<std::string> calls = station.Calls();

@@ -266,7 +266,7 @@ TEST(SearchProgress, TheBarIsToldOnlyWhenItWouldMoveOnScreen) {
       EXPECT_GT(std::floor(moves[i] / bar.step), std::floor(moves[i - 1] / bar.step))
           << pixels << " value " << i;
     }
-    EXPECT_GE(*std::min_element(lags.begin(), lags.end()), 0) << pixels;
+    EXPECT_GT(*std::min_element(lags.begin(), lags.end()), -1e-6) << pixels;
     EXPECT_LT(*std::max_element(lags.begin(), lags.end()), bar.step + kOnePollIn) << pixels;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "platform/scoped_flag.h"
@@ -83,35 +84,54 @@ SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicat
     if (api_.get_zvnt_state() == kZvntStateNoConnection) {
       return SearchOutcome::NotFound;
     }
-    ShowElapsed(indicator, pump_.NowMs() - start);
-    pump_.DispatchPending();
-    if (abortRequested_) {
-      return SearchOutcome::Aborted;
-    }
-    if (pump_.NowMs() - start >= limits_.timeoutMs) {
-      return SearchOutcome::TimedOut;
-    }
-    if (!waitedBefore) {
-      waitedBefore = true;
-      if (whileWaiting) {
-        whileWaiting();
+    const uint64_t polledAt = pump_.NowMs();
+    ShowElapsed(indicator, polledAt - start);
+    // Input that ends the wait early is answered, and the wait goes on until the interval since
+    // this poll has passed: the library is asked again only then.
+    for (;;) {
+      pump_.DispatchPending();
+      if (abortRequested_) {
+        return SearchOutcome::Aborted;
+      }
+      if (pump_.NowMs() - start >= limits_.timeoutMs) {
+        return SearchOutcome::TimedOut;
+      }
+      if (!waitedBefore) {
+        waitedBefore = true;
+        if (whileWaiting) {
+          whileWaiting();
+        }
+      }
+      const uint64_t sincePoll = pump_.NowMs() - polledAt;
+      if (sincePoll >= limits_.pollIntervalMs) {
+        break;
+      }
+      pump_.WaitForInput(limits_.pollIntervalMs - static_cast<uint32_t>(sincePoll));
+      if (pump_.NowMs() - polledAt >= limits_.pollIntervalMs) {
+        break;
       }
     }
-    pump_.WaitForInput(limits_.pollIntervalMs);
   }
 }
 
-// Both windows close the bus as they go, and Exit before them; the library hears it once.
-// A pass takes 10 to 16 ms, so a bar that counted passes to its end would barely move during a
-// set-up of seconds; it shows the time spent instead, and reaches its end at the time bound.
+// The bar shows the time spent, not the passes, and reaches its end at the time bound. It is
+// told only when the drawn bar would move: over a set-up of seconds most polls would not move it
+// by a pixel, and each new position repaints it.
 void KelWrapper::ShowElapsed(ProgressIndicator& indicator, uint64_t elapsedMs) const {
   const double fraction =
       limits_.timeoutMs == 0
           ? 1.0
           : std::min(1.0, static_cast<double>(elapsedMs) / static_cast<double>(limits_.timeoutMs));
-  indicator.SetValue(indicator.Min() + (indicator.Max() - indicator.Min()) * fraction);
+  const double value = indicator.Min() + (indicator.Max() - indicator.Min()) * fraction;
+  const double step = indicator.Step();
+  if (step > 0 && std::floor((value - indicator.Min()) / step) ==
+                      std::floor((indicator.Value() - indicator.Min()) / step)) {
+    return;
+  }
+  indicator.SetValue(value);
 }
 
+// Both windows close the bus as they go, and Exit before them; the library hears it once.
 void KelWrapper::CloseBus() {
   if (!closePending_) {
     return;

@@ -20,6 +20,9 @@ class ProgressIndicator {
   virtual double Max() const = 0;
   virtual double Value() const = 0;
   virtual void SetVisible(bool visible) = 0;
+  // The least change of the value that shows on screen (a pixel's worth); 0 where every change
+  // shows. The search sets a new value only when it would move the drawn bar.
+  virtual double Step() const { return 0; }
 };
 
 // The window thread's event handling, as the search loop needs it.
@@ -34,8 +37,12 @@ class EventPump {
 };
 
 struct SearchLimits {
-  // Pause between polling passes; the window still answers at once because input ends the wait.
-  uint32_t pollIntervalMs = 10;
+  // Least time between two polls of the library; window input between them is answered at once,
+  // without asking the library again. 20 ms: a finished set-up is seen at most 20 ms (10 ms on
+  // average) after the library has it, which leaves the axis window room to be on screen within
+  // 50 ms of it; nobody sees a set-up of seconds end 20 ms late. Polled more often, the search
+  // only spends the PC's time: the library's answer is wanted no sooner.
+  uint32_t pollIntervalMs = 20;
   // A bus that is still setting up after this long is taken as not connected. A real set-up
   // at the slowest baud rate over all sixteen axis numbers takes a few seconds.
   uint64_t timeoutMs = 30000;

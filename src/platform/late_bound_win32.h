@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <setupapi.h>
 
 namespace quorvel {
 
@@ -17,6 +18,25 @@ struct LateBoundApi {
 };
 
 const LateBoundApi& LateBound();
+
+// The device-setup library, which only the serial ports' device names need. It is loaded from the
+// system folder the first time they are read, not with the program: it and the libraries it
+// brings cost a window that has not been painted yet time and memory.
+struct DeviceSetupApi {
+  HDEVINFO(WINAPI* GetClassDevsW)(const GUID* setupClass, PCWSTR enumerator, HWND parent,
+                                  DWORD flags) = nullptr;
+  BOOL(WINAPI* EnumDeviceInfo)(HDEVINFO devices, DWORD index, SP_DEVINFO_DATA* device) = nullptr;
+  HKEY(WINAPI* OpenDevRegKey)
+  (HDEVINFO devices, SP_DEVINFO_DATA* device, DWORD scope, DWORD profile, DWORD keyType,
+   REGSAM access) = nullptr;
+  BOOL(WINAPI* GetDeviceRegistryPropertyW)
+  (HDEVINFO devices, SP_DEVINFO_DATA* device, DWORD property, DWORD* type, BYTE* buffer,
+   DWORD size, DWORD* required) = nullptr;
+  BOOL(WINAPI* DestroyDeviceInfoList)(HDEVINFO devices) = nullptr;
+};
+
+// Null where the library or one of its functions is missing; loaded once, then kept.
+const DeviceSetupApi* DeviceSetup();
 
 // The LOAD_LIBRARY_SEARCH_* flags of LoadLibraryExW come with SetDefaultDllDirectories.
 inline bool SafeLibrarySearchAvailable() { return LateBound().SetDefaultDllDirectories != nullptr; }

@@ -33,6 +33,15 @@ class SerialPortList {
   virtual ~SerialPortList() = default;
   // In numeric order, each number once.
   virtual std::vector<SerialPort> Present() = 0;
+  // The same ports without their devices' names, which take longer to read: what the closed
+  // port list needs before the window is first painted.
+  virtual std::vector<SerialPort> PresentNumbers() {
+    std::vector<SerialPort> ports = Present();
+    for (SerialPort& port : ports) {
+      port.name.clear();
+    }
+    return ports;
+  }
   // Opens the port alone and closes it at once. Never while the bus library may hold it: to
   // the library, a port held even briefly is a port in use.
   virtual PortAccess TryOpen(int number) = 0;

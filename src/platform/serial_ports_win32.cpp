@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "platform/late_bound_win32.h"
+
 namespace quorvel {
 namespace {
 
@@ -62,14 +64,18 @@ std::map<int, std::wstring> PortsInDeviceMap() {
 
 // Friendly names of the port devices that are present, by port number.
 void AddFriendlyNames(std::map<int, std::wstring>& ports) {
-  HDEVINFO devices = SetupDiGetClassDevsW(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
+  const DeviceSetupApi* setup = DeviceSetup();
+  if (setup == nullptr) {
+    return;
+  }
+  HDEVINFO devices = setup->GetClassDevsW(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
   if (devices == INVALID_HANDLE_VALUE) {
     return;
   }
   SP_DEVINFO_DATA device{};
   device.cbSize = sizeof(device);
-  for (DWORD index = 0; SetupDiEnumDeviceInfo(devices, index, &device); ++index) {
-    HKEY key = SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+  for (DWORD index = 0; setup->EnumDeviceInfo(devices, index, &device); ++index) {
+    HKEY key = setup->OpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
     if (key == INVALID_HANDLE_VALUE) {
       continue;
     }
@@ -80,17 +86,28 @@ void AddFriendlyNames(std::map<int, std::wstring>& ports) {
       continue;
     }
     wchar_t name[256] = {};
-    if (SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
+    if (setup->GetDeviceRegistryPropertyW(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
                                           reinterpret_cast<BYTE*>(name),
                                           sizeof(name) - sizeof(wchar_t), nullptr)) {
       port->second = WithoutPortSuffix(name, number);
     }
   }
-  SetupDiDestroyDeviceInfoList(devices);
+  setup->DestroyDeviceInfoList(devices);
+}
+
+std::vector<SerialPort> ReadPorts(bool withNames) {
+  std::map<int, std::wstring> ports = PortsInDeviceMap();
+  if (withNames) {
+    AddFriendlyNames(ports);
+  }
+  std::vector<SerialPort> list;
+  for (const auto& [number, name] : ports) {
+    list.push_back({number, name});
+  }
+  return list;
 }
 
 }  // namespace
-
 
 std::wstring WithoutPortSuffix(std::wstring_view friendlyName, int number) {
   const std::wstring suffix = L" (COM" + std::to_wstring(number) + L")";
@@ -101,15 +118,9 @@ std::wstring WithoutPortSuffix(std::wstring_view friendlyName, int number) {
   return std::wstring(friendlyName);
 }
 
-std::vector<SerialPort> SystemSerialPorts::Present() {
-  std::map<int, std::wstring> ports = PortsInDeviceMap();
-  AddFriendlyNames(ports);
-  std::vector<SerialPort> list;
-  for (const auto& [number, name] : ports) {
-    list.push_back({number, name});
-  }
-  return list;
-}
+std::vector<SerialPort> SystemSerialPorts::Present() { return ReadPorts(true); }
+
+std::vector<SerialPort> SystemSerialPorts::PresentNumbers() { return ReadPorts(false); }
 
 PortAccess PortAccessOf(unsigned long error) {
   switch (error) {

@@ -9,6 +9,8 @@ namespace quorvel {
 class SystemSerialPorts : public SerialPortList {
  public:
   std::vector<SerialPort> Present() override;
+  // The device map alone: the names need the device-setup library, loaded only for them.
+  std::vector<SerialPort> PresentNumbers() override;
   PortAccess TryOpen(int number) override;
 };
 

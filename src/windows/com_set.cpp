@@ -1,5 +1,7 @@
 #include "windows/com_set.h"
 
+#include <utility>
+
 #include "axis/axis_text.h"
 #include "platform/scoped_flag.h"
 #include "windows/quorvel1.h"
@@ -55,6 +57,19 @@ std::vector<PortEntry> PortEntries(const std::vector<SerialPort>& present) {
   return entries;
 }
 
+std::vector<PortEntry> WithDeviceNames(std::vector<PortEntry> entries,
+                                       const std::vector<SerialPort>& present) {
+  for (const SerialPort& port : present) {
+    const std::wstring text = std::to_wstring(port.number);
+    for (PortEntry& entry : entries) {
+      if (entry.text == text) {
+        entry.device = port.name;
+      }
+    }
+  }
+  return entries;
+}
+
 std::wstring PortNameForEntry(int index, const std::vector<PortEntry>& entries) {
   if (index > 8 && static_cast<size_t>(index) < entries.size()) {
     return L"COM" + entries[static_cast<size_t>(index)].text;
@@ -69,7 +84,7 @@ std::wstring PortEntryText(const PortEntry& entry) {
 // Run again by the reset after a failed search: an adapter plugged in meanwhile is listed then.
 void ComSet::OnLoad() {
   view_.ApplyFonts(shared_.FontNormal, shared_.FontBold);
-  portEntries_ = PortEntries(ports_.Present());
+  portEntries_ = PortEntries(portNamesRead_ ? ports_.Present() : ports_.PresentNumbers());
   view_.SetPortEntries(portEntries_);
   view_.SelectPortEntry(0);
   view_.SetBusyVisible(false);
@@ -78,6 +93,21 @@ void ComSet::OnLoad() {
   view_.SetCaptions({t[kSetUpCommunication], t[kPort], t[kSet], t[kStop], t[kWaitForAWhile],
                      t[kSearchingForAxisNumber], t[kSelectThePort]});
   view_.SetButtonsVisible(true);
+}
+
+void ComSet::OnPortListNeeded() {
+  if (portNamesRead_) {
+    return;
+  }
+  portNamesRead_ = true;
+  std::vector<PortEntry> named = WithDeviceNames(portEntries_, ports_.Present());
+  if (named == portEntries_) {
+    return;
+  }
+  const int selected = view_.SelectedPortIndex();
+  portEntries_ = std::move(named);
+  view_.SetPortEntries(portEntries_);
+  view_.SelectPortEntry(selected);
 }
 
 // The busy panel belongs to the whole Set handler: closing one of its boxes activates the window

@@ -24,6 +24,10 @@ std::wstring PortNameForIndex(int index);
 // Those nine, then every present port above COM9 in numeric order; present ports carry their
 // device's name.
 std::vector<PortEntry> PortEntries(const std::vector<SerialPort>& present);
+// The entries with the present ports' device names added; which entries there are stays as it was,
+// so that a list the user already sees keeps its places.
+std::vector<PortEntry> WithDeviceNames(std::vector<PortEntry> entries,
+                                       const std::vector<SerialPort>& present);
 // The port an entry names: by its place among the first nine, by its own number after them.
 std::wstring PortNameForEntry(int index, const std::vector<PortEntry>& entries);
 // The entry's item in the list: its number, then a tab and the device's name where there is one.
@@ -41,7 +45,12 @@ class ComSet {
         view_(view),
         host_(host) {}
 
+  // The first load lists the ports without their devices' names, which the closed list does not
+  // show; OnPortListNeeded adds them. The reset after a failed search lists them at once.
   void OnLoad();
+  // Reads the devices' names into the port list, once: right after the window's first paint, and
+  // at the latest when the list opens.
+  void OnPortListNeeded();
   void OnActivate();
   void OnResize();
   void OnOK();
@@ -69,6 +78,7 @@ class ComSet {
   WindowHost& host_;
   std::array<int16_t, 17> AxesTable_{};
   bool busy_ = false;
+  bool portNamesRead_ = false;
 };
 
 }  // namespace quorvel

@@ -20,6 +20,8 @@ constexpr int kFraSelectLeft = 120;
 constexpr int kFraSelectTop = 120;
 // Room for the nine port entries below the closed box.
 constexpr int kPortListDrop = 2600;
+// Posted at creation, so handled once the window is first painted: the devices' names.
+constexpr UINT kReadPortNames = WM_APP + 1;
 
 // clang-format off
 constexpr std::array<ControlLayout, 10> kControls = {{
@@ -86,6 +88,7 @@ bool ComSetWindow::Create() {
   SetWindowPos(Control(kFrame1), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   logic_.OnLoad();
   logic_.OnResize();
+  PostMessageW(Hwnd(), kReadPortNames, 0, 0);
   return true;
 }
 
@@ -259,7 +262,12 @@ LRESULT ComSetWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         logic_.OnOK();
       } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kCmdCAN) {
         logic_.OnCAN();
+      } else if (HIWORD(wParam) == CBN_DROPDOWN && LOWORD(wParam) == kCmbPort) {
+        logic_.OnPortListNeeded();
       }
+      return 0;
+    case kReadPortNames:
+      logic_.OnPortListNeeded();
       return 0;
     case DM_GETDEFID:
       return MAKELRESULT(kCmdOK, DC_HASDEFID);

@@ -117,6 +117,12 @@ void ProgressBar::SetValue(double value) {
 
 void ProgressBar::SetVisible(bool visible) { ShowControl(control_, visible); }
 
+double ProgressBar::Step() const {
+  RECT client{};
+  GetClientRect(control_, &client);
+  return client.right <= 0 ? 0 : (max_ - min_) / static_cast<double>(client.right);
+}
+
 void ProgressBar::Refresh() {
   drawn_ = -1;
   Push();

@@ -65,6 +65,8 @@ class ProgressBar final : public ProgressIndicator {
   double Max() const override { return max_; }
   double Value() const override { return value_; }
   void SetVisible(bool visible) override;
+  // A pixel's worth of the range.
+  double Step() const override;
   // After a resize the drawn position must be recomputed.
   void Refresh();
 

@@ -1,7 +1,10 @@
 // How the search treats the machine and the window while the bus sets up:
-//   quorvel_search_bench.exe [setup-ms]
-// Prints the process CPU time spent in the search, the number of polling passes, the wall
-// time, and how fast the window answered WM_NULL from another thread meanwhile.
+//   quorvel_search_bench.exe [setup-ms] [longer-setup-ms]
+// Prints, for a search of each set-up (2 s and 6 s unless told), the process CPU time spent in
+// the search, the number of polling passes, the wall time, and how fast the window answered
+// WM_NULL from another thread meanwhile; then the polling's own share of a core: the difference
+// of the two searches' CPU times over the difference of their wall times, which leaves out what
+// every search spends once (opening the bus, showing the result).
 #include <windows.h>
 #include <commctrl.h>
 
@@ -52,34 +55,25 @@ LRESULT CALLBACK PlainProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-}  // namespace
+struct Figures {
+  bool found = false;
+  double wallMs = 0;
+  double cpuSeconds = 0;
+  uint64_t passes = 0;
+  double medianAnswerMs = 0;
+  double worstAnswerMs = 0;
+  size_t samples = 0;
+};
 
-int wmain(int argc, wchar_t** argv) {
-  const int setupMs = argc > 1 ? _wtoi(argv[1]) : 2000;
-
+bool RunSearch(int setupMs, HWND window, ProgressBar& progress, Figures& figures) {
   test::TempFolder folder;
   folder.CopyFromBuild(L"ZVNTCOM.DLL");
   test::WriteBytes(folder.File(L"zvntsim.cfg"), "setup " + std::to_string(setupMs) + " ms\n");
   ZvntLibrary library;
   if (library.Load(folder.Path()).status != ZvntLoadStatus::Loaded) {
     std::fputs("search bench: cannot load the stand-in library\n", stderr);
-    return 1;
+    return false;
   }
-
-  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&controls);
-  WNDCLASSW windowClass{};
-  windowClass.lpfnWndProc = PlainProcedure;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = L"QuorvelSearchBench";
-  RegisterClassW(&windowClass);
-  HWND window = CreateWindowExW(0, L"QuorvelSearchBench", L"search bench", WS_OVERLAPPEDWINDOW, 100,
-                                100, 400, 120, nullptr, nullptr, windowClass.hInstance, nullptr);
-  ProgressBar progress;
-  progress.Attach(CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 10, 40, 360, 20,
-                                  window, nullptr, windowClass.hInstance, nullptr));
-  ShowWindow(window, SW_SHOW);
-  UpdateWindow(window);
 
   // Sampled only while the search runs: before it the bench's own thread is not pumping.
   std::atomic<bool> searching{false};
@@ -108,9 +102,9 @@ int wmain(int argc, wchar_t** argv) {
   const double cpuBefore = ProcessCpuSeconds();
   const double wallStart = NowMs();
   searching = true;
-  const bool found = bus.SearchBus("COM1", progress);
+  figures.found = bus.SearchBus("COM1", progress);
   searching = false;
-  const double wallMs = NowMs() - wallStart;
+  figures.wallMs = NowMs() - wallStart;
   const double cpuAfter = ProcessCpuSeconds();
   done = true;
   sampler.join();
@@ -119,17 +113,58 @@ int wmain(int argc, wchar_t** argv) {
   bus.CloseBus();
 
   std::sort(answers.begin(), answers.end());
-  const double median = answers.empty() ? 0 : answers[answers.size() / 2];
-  const double worst = answers.empty() ? 0 : answers.back();
-  const double searchCpu = cpuAfter - cpuBefore - samplerCpu;
-  std::printf("search of a %d ms set-up: %s\n", setupMs, found ? "found" : "NOT found");
-  std::printf("  wall time            %8.1f ms (set-up + %.1f ms)\n", wallMs, wallMs - setupMs);
-  std::printf("  polling passes       %8llu\n",
-              static_cast<unsigned long long>(bus.LastPassCount()));
-  std::printf("  CPU of the search    %8.3f s  (%.1f %% of the wall time)\n", searchCpu,
-              100.0 * searchCpu * 1000.0 / wallMs);
-  std::printf("  window answer times  median %.2f ms, worst %.2f ms over %zu samples\n", median,
-              worst, answers.size());
+  figures.medianAnswerMs = answers.empty() ? 0 : answers[answers.size() / 2];
+  figures.worstAnswerMs = answers.empty() ? 0 : answers.back();
+  figures.samples = answers.size();
+  figures.cpuSeconds = cpuAfter - cpuBefore - samplerCpu;
+  figures.passes = bus.LastPassCount();
+
+  std::printf("search of a %d ms set-up: %s\n", setupMs, figures.found ? "found" : "NOT found");
+  std::printf("  wall time            %8.1f ms (set-up + %.1f ms)\n", figures.wallMs,
+              figures.wallMs - setupMs);
+  std::printf("  polling passes       %8llu  (%.0f a second)\n",
+              static_cast<unsigned long long>(figures.passes),
+              static_cast<double>(figures.passes) * 1000.0 / figures.wallMs);
+  std::printf("  CPU of the search    %8.3f s  (%.1f %% of the wall time)\n", figures.cpuSeconds,
+              100.0 * figures.cpuSeconds * 1000.0 / figures.wallMs);
+  std::printf("  window answer times  median %.2f ms, worst %.2f ms over %zu samples\n",
+              figures.medianAnswerMs, figures.worstAnswerMs, figures.samples);
+  return figures.found;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const int shortMs = argc > 1 ? _wtoi(argv[1]) : 2000;
+  const int longMs = argc > 2 ? _wtoi(argv[2]) : 6000;
+
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = PlainProcedure;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"QuorvelSearchBench";
+  RegisterClassW(&windowClass);
+  HWND window = CreateWindowExW(0, L"QuorvelSearchBench", L"search bench", WS_OVERLAPPEDWINDOW, 100,
+                                100, 400, 120, nullptr, nullptr, windowClass.hInstance, nullptr);
+  ProgressBar progress;
+  progress.Attach(CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 10, 40, 360, 20,
+                                  window, nullptr, windowClass.hInstance, nullptr));
+  ShowWindow(window, SW_SHOW);
+  UpdateWindow(window);
+
+  Figures shorter, longer;
+  const bool found = RunSearch(shortMs, window, progress, shorter) &&
+                     RunSearch(longMs, window, progress, longer);
+  if (found && longer.wallMs > shorter.wallMs) {
+    const double share = (longer.cpuSeconds - shorter.cpuSeconds) * 1000.0 /
+                         (longer.wallMs - shorter.wallMs);
+    std::printf("polling alone (the %d ms search minus the %d ms one): %.1f %% of a core, "
+                "%.0f passes a second   (goal: at most 5 %%)\n",
+                longMs, shortMs, 100.0 * share,
+                static_cast<double>(longer.passes - shorter.passes) * 1000.0 /
+                    (longer.wallMs - shorter.wallMs));
+  }
   DestroyWindow(window);
   return found ? 0 : 1;
 }

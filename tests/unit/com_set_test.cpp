@@ -130,6 +130,7 @@ TEST_F(ComSetTest, PresentPortsAboveNineFollowTheNineAndNameThePortTheSearchOpen
       {3, L"USB Serial Port"}, {12, L"USB Serial Port"}, {40, L""},
       {107, L"Hub"},           {200, L"USB 串行端口"},   {255, L"USB シリアル ポート"}};
   r.comSet.OnLoad();
+  r.comSet.OnPortListNeeded();
   const std::vector<PortEntry>& entries = r.comSetView.portEntries;
   EXPECT_EQ(Texts(entries),
             (std::vector<std::wstring>{L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"12",
@@ -155,6 +156,40 @@ TEST_F(ComSetTest, PresentPortsAboveNineFollowTheNineAndNameThePortTheSearchOpen
     EXPECT_EQ(r.bus.initCalls[0].port, test::Narrow(port));
     r.boxes.shown.clear();
   }
+}
+
+// The first load lists the ports alone, as the closed list shows them; the devices' names are
+// read once, after the first paint or when the list opens, into the entries already shown.
+TEST_F(ComSetTest, TheNamesFollowTheFirstLoadOnceAndTheResetListsThemAtOnce) {
+  r.ports.present = {{3, L"USB Serial Port"}, {12, L"Adapter"}, {40, L""}};
+  r.comSet.OnLoad();
+  EXPECT_EQ(r.ports.namedReads, 0);
+  EXPECT_EQ(r.comSetView.portEntries,
+            (std::vector<PortEntry>{{L"1", L""}, {L"2", L""}, {L"3", L""}, {L"4", L""},
+                                    {L"5", L""}, {L"6", L""}, {L"7", L""}, {L"8", L""},
+                                    {L"9", L""}, {L"12", L""}, {L"40", L""}}));
+
+  // Chosen before the names come; a port plugged in meanwhile waits for the next load.
+  r.comSetView.selectedPort = 9;
+  r.ports.present = {{3, L"USB Serial Port"}, {12, L"Adapter"}, {20, L"Late"}, {40, L""}};
+  r.comSet.OnPortListNeeded();
+  EXPECT_EQ(r.ports.namedReads, 1);
+  EXPECT_EQ(r.comSetView.portEntries,
+            (std::vector<PortEntry>{{L"1", L""}, {L"2", L""}, {L"3", L"USB Serial Port"},
+                                    {L"4", L""}, {L"5", L""}, {L"6", L""}, {L"7", L""},
+                                    {L"8", L""}, {L"9", L""}, {L"12", L"Adapter"}, {L"40", L""}}));
+  EXPECT_EQ(r.comSetView.selectedPort, 9);
+  r.comSet.OnPortListNeeded();
+  EXPECT_EQ(r.ports.namedReads, 1);
+
+  r.bus.initReadyAt = 0;
+  r.bus.states = {2};
+  r.comSet.OnOK();
+  EXPECT_EQ(r.ports.namedReads, 2);
+  const std::vector<PortEntry>& reset = r.comSetView.portEntries;
+  ASSERT_EQ(reset.size(), 12u);
+  EXPECT_EQ(reset[9], (PortEntry{L"12", L"Adapter"}));
+  EXPECT_EQ(reset[10], (PortEntry{L"20", L"Late"}));
 }
 
 // The list offers what --port and the library take: no port a system could not name.

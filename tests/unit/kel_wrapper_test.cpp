@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ constexpr double kTop = 16383;
 
 // The bar's value `ms` into a search with the default time bound.
 double After(double ms) { return kTop * ms / static_cast<double>(SearchLimits{}.timeoutMs); }
+// The bar's value at the second poll.
+const double kOnePollIn = After(SearchLimits{}.pollIntervalMs);
 
 ::testing::AssertionResult SameValues(const std::vector<double>& actual,
                                       const std::vector<double>& expected) {
@@ -143,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {AxesAnswering({0})},
                     true,
                     {"reopen_zvnt", "get_axes"},
-                    {0, 0, After(10), kTop}},
+                    {0, 0, kOnePollIn, kTop}},
         OutcomeCase{"AxisF",
                     1,
                     {4},
@@ -158,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     false,
                     {"reopen_zvnt"},
-                    {0, 0, After(10), 0}},
+                    {0, 0, kOnePollIn, 0}},
         OutcomeCase{
             "ReadyButNotConnected", 1, {0}, {AxesAnswering({5})}, false, {"reopen_zvnt"}, kNothing},
         OutcomeCase{"ConnectedNoAxisAnswers",
@@ -224,6 +227,87 @@ TEST(SearchProgress, TheBarShowsTheTimeSpentAgainstTheTimeBound) {
     } else {
       EXPECT_NEAR(lastShown, After(2000), After(20)) << c.name;
     }
+  }
+}
+
+// Over a never-ending set-up the bar is given a new value only when it moves by a pixel (one
+// step), and it still shows the time spent to within that pixel at every dispatch.
+TEST(SearchProgress, TheBarIsToldOnlyWhenItWouldMoveOnScreen) {
+  for (const double pixels : {250.0, 40.0, 3000.0}) {
+    FakeBus bus;
+    FakePump pump;
+    FakeProgress bar;
+    bar.step = kTop / pixels;
+    KelWrapper kel(bus.Api(), pump);
+    bus.initReadyAt = 0;
+    bus.states = {0};
+    const uint64_t start = pump.now;
+    std::vector<double> lags;  // how far the bar is behind the time spent, at each dispatch
+    for (int dispatch = 2; dispatch < 40000; ++dispatch) {
+      pump.At(dispatch, [&] { lags.push_back(After(static_cast<double>(pump.now - start)) - bar.value); });
+    }
+
+    EXPECT_FALSE(kel.SearchBus("COM1", bar));
+    EXPECT_EQ(kel.LastOutcome(), SearchOutcome::TimedOut);
+    // The last dispatch shows the result, an empty bar.
+    ASSERT_FALSE(lags.empty());
+    lags.pop_back();
+
+    // The first value and the last (the empty bar of a failed search) are the search's own.
+    ASSERT_GE(bar.values.size(), 3U) << pixels;
+    const std::vector<double> moves(bar.values.begin() + 1, bar.values.end() - 1);
+    const double polls = static_cast<double>(bus.initCalls.size());
+    EXPECT_LE(static_cast<double>(moves.size()), std::min(pixels, polls) + 1) << pixels;
+    // Every pixel the time passes through shows while polls come faster than pixels.
+    if (pixels < polls) {
+      EXPECT_GE(static_cast<double>(moves.size()), pixels - 1) << pixels;
+    }
+    for (size_t i = 1; i < moves.size(); ++i) {
+      EXPECT_GT(std::floor(moves[i] / bar.step), std::floor(moves[i - 1] / bar.step))
+          << pixels << " value " << i;
+    }
+    EXPECT_GT(*std::min_element(lags.begin(), lags.end()), -1e-6) << pixels;
+    EXPECT_LT(*std::max_element(lags.begin(), lags.end()), bar.step + kOnePollIn) << pixels;
+  }
+}
+
+// Input that arrives faster than the interval is answered each time it comes, but the library is
+// polled once per interval whatever the input does.
+TEST(SearchPolling, TheLibraryIsPolledOncePerIntervalHoweverOftenInputArrives) {
+  struct Case {
+    const char* name;
+    SearchLimits limits;
+    uint32_t inputEveryMs;  // 0: no input
+  };
+  for (const Case& c : {Case{"NoInput", {20, 1000}, 0}, Case{"InputEvery4Ms", {20, 1000}, 4},
+                        Case{"InputEvery7Ms", {20, 1000}, 7},
+                        Case{"InputAsOftenAsPolls", {20, 1000}, 20},
+                        Case{"DefaultInterval", {SearchLimits{}.pollIntervalMs, 1000}, 3}}) {
+    FakeBus bus;
+    FakePump pump;
+    FakeProgress bar;
+    pump.inputEveryMs = c.inputEveryMs;
+    KelWrapper kel(bus.Api(), pump, c.limits);
+    bus.initReadyAt = 0;
+    bus.states = {0};
+    std::vector<uint64_t> pollTimes;
+    bus.onInit = [&] { pollTimes.push_back(pump.now); };
+
+    EXPECT_FALSE(kel.SearchBus("COM1", bar)) << c.name;
+
+    const uint64_t interval = c.limits.pollIntervalMs;
+    ASSERT_GE(pollTimes.size(), 2U) << c.name;
+    for (size_t i = 1; i < pollTimes.size(); ++i) {
+      // No sooner than the interval, and no later than the input's next wake after it.
+      EXPECT_GE(pollTimes[i] - pollTimes[i - 1], interval) << c.name << " poll " << i;
+      EXPECT_LT(pollTimes[i] - pollTimes[i - 1], interval + std::max<uint32_t>(c.inputEveryMs, 1))
+          << c.name << " poll " << i;
+    }
+    EXPECT_EQ(kel.LastPassCount(), pollTimes.size()) << c.name;
+    // Every wake was answered: besides the dispatches before the bus is opened, after the
+    // last poll and with the result, one after each wait.
+    EXPECT_EQ(pump.dispatches, pump.waits + 3) << c.name;
+    EXPECT_LE(pump.lastWaitMs, interval) << c.name;
   }
 }
 

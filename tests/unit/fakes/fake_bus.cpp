@@ -96,6 +96,9 @@ int32_t FakeBus::InitZvntConfig(const char* port, int32_t a, int32_t b, int32_t 
   std::copy_n(searchTable, call.table.size(), call.table.begin());
   bus.initCalls.push_back(std::move(call));
   ++bus.initPolls_;
+  if (bus.onInit) {
+    bus.onInit();
+  }
   return bus.initReadyAt != 0 && bus.initPolls_ >= bus.initReadyAt ? kZvntOk : 0;
 }
 

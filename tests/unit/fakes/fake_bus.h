@@ -56,6 +56,8 @@ class FakeBus {
 
   // Runs inside each journalled call, as the library would be running then.
   std::function<void(const std::string& call)> onCall;
+  // Runs inside each init poll, which the journal leaves out.
+  std::function<void()> onInit;
 
   // Init and state polls are kept out of the journal so that the sequences stay readable.
   Journal calls;

@@ -19,12 +19,14 @@ class FakeProgress final : public ProgressIndicator {
   double Max() const override { return max; }
   double Value() const override { return value; }
   void SetVisible(bool shown) override { visible = shown; }
+  double Step() const override { return step; }
 
   // A new bar's range, as the window control starts out.
   double min = 0;
   double max = 100;
   double value = 0;
   bool visible = false;
+  double step = 0;  // what a pixel is worth; 0: every value shows
   std::vector<double> values;
 };
 

@@ -22,7 +22,7 @@ class FakePump final : public EventPump {
   void WaitForInput(uint32_t timeoutMs) override {
     ++waits;
     lastWaitMs = timeoutMs;
-    now += timeoutMs;
+    now += inputEveryMs != 0 && inputEveryMs < timeoutMs ? inputEveryMs : timeoutMs;
   }
   uint64_t NowMs() override { return now; }
 
@@ -34,6 +34,8 @@ class FakePump final : public EventPump {
   int dispatches = 0;
   int waits = 0;
   uint32_t lastWaitMs = 0;
+  // Not zero: input (a click, a message from another thread) ends every wait after this long.
+  uint32_t inputEveryMs = 0;
 
  private:
   std::map<int, std::function<void()>> actions_;

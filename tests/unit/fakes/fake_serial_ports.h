@@ -12,7 +12,17 @@ namespace quorvel::test {
 // The serial ports the PC has, as the test sets them.
 class FakeSerialPorts final : public SerialPortList {
  public:
-  std::vector<SerialPort> Present() override { return present; }
+  std::vector<SerialPort> Present() override {
+    ++namedReads;
+    return present;
+  }
+  std::vector<SerialPort> PresentNumbers() override {
+    std::vector<SerialPort> numbers = present;
+    for (SerialPort& port : numbers) {
+      port.name.clear();
+    }
+    return numbers;
+  }
   // Noted in the journal, to show where it falls among the library's calls.
   PortAccess TryOpen(int number) override {
     if (journal != nullptr) {
@@ -23,6 +33,7 @@ class FakeSerialPorts final : public SerialPortList {
   std::vector<SerialPort> present;
   PortAccess access = PortAccess::Opens;
   Journal* journal = nullptr;
+  int namedReads = 0;  // reads that asked for the devices' names
 };
 
 }  // namespace quorvel::test

@@ -19,6 +19,16 @@ namespace {
 
 using namespace control_id;
 
+// What the window has posted to itself is handled, as the program's message loop does right
+// after the window's first paint (the port list's device names, for one).
+void HandlePosted() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
 class NoHost final : public WindowHost {
  public:
   Quorvel1* LoadQuorvel1() override { return nullptr; }
@@ -260,6 +270,7 @@ TEST_F(WindowTest, ThePortListNamesPresentDevicesBesideTheirNumbers) {
   ports_.present = {{3, L"USB Serial Port"}, {12, L"Bench Adapter With A Long Name"}};
   ComSetWindow comSet(shared_, api_, bus_, boxes_, ports_, host_, {});
   ASSERT_TRUE(comSet.Create());
+  HandlePosted();
   HWND list = GetDlgItem(comSet.Hwnd(), kCmbPort);
   ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 10);
   EXPECT_EQ(ItemText(list, 9), L"12\tBench Adapter With A Long Name");
@@ -293,6 +304,7 @@ TEST_F(WindowTest, DeviceNamesInJapaneseAndChineseAreDrawnWithTheirGlyphs) {
   ports_.present = {{3, L"シリアル"}, {5, L"串行端口"}};
   ComSetWindow comSet(shared_, api_, bus_, boxes_, ports_, host_, {});
   ASSERT_TRUE(comSet.Create());
+  HandlePosted();
   const int numberOnly = RightmostInk(comSet.Hwnd(), 3, false);
   ASSERT_GT(numberOnly, 0);
   const std::vector<bool> japanese = InkRightOf(comSet.Hwnd(), 2, numberOnly + 4);

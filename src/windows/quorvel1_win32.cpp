@@ -15,7 +15,6 @@ static_assert(kCmdExit == IDCANCEL);
 
 constexpr int kClientWidth = 5535;
 constexpr int kClientHeight = 3375;
-constexpr COLORREF kLblMsgColour = RGB(255, 255, 128);
 // Room for the list of each editable combo box below the closed box.
 constexpr int kListDrop = 2400;
 constexpr DWORD kEditableCombo = CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP;
@@ -65,9 +64,7 @@ constexpr std::array<ControlLayout, 14> kControls = {{
 Quorvel1Window::Quorvel1Window(MainModule& shared, const ZvntApi& api, KelWrapper& bus,
                                MessageBoxService& boxes, WindowHost& host,
                                std::function<void()> onDestroyed)
-    : BaseWindow(kControls, std::move(onDestroyed)),
-      logic_(shared, api, bus, boxes, *this, host),
-      lblMsgBrush_(kLblMsgColour) {}
+    : BaseWindow(kControls, std::move(onDestroyed)), logic_(shared, api, bus, boxes, *this, host) {}
 
 bool Quorvel1Window::Create() {
   if (!CreateTopLevel(kQuorvel1Class,
@@ -185,9 +182,7 @@ LRESULT Quorvel1Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_CTLCOLORSTATIC:
       if (reinterpret_cast<HWND>(lParam) == Control(kLblMsg)) {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        SetBkColor(dc, kLblMsgColour);
-        return reinterpret_cast<LRESULT>(lblMsgBrush_.Handle());
+        return PaintControl(wParam, Colours().lblMsg);
       }
       return Default(message, wParam, lParam);
     default:

@@ -54,7 +54,6 @@ class Quorvel1Window final : public BaseWindow, public Quorvel1View {
   Edit Rtim() const { return Edit(Control(control_id::kTextRtim)); }
 
   Quorvel1 logic_;
-  SolidBrush lblMsgBrush_;
   bool shownBefore_ = false;
 };
 

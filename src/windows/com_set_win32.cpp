@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "windows/accessible_name_win32.h"
 #include "windows/control_ids.h"
 
 namespace quorvel {
@@ -186,6 +187,7 @@ void ComSetWindow::SetCaptions(const ComSetCaptions& captions) {
   SetWindowTextW(Control(kLblMsg0), captions.lblMsg0.c_str());
   SetWindowTextW(Control(kLblMsg1), captions.lblMsg1.c_str());
   SetWindowTextW(Control(kLabel3), captions.label3.c_str());
+  SetAccessibleName(Port().Handle(), captions.fraSelect);
   RefitLabels();
 }
 

@@ -3,7 +3,9 @@
 #include <commctrl.h>
 
 #include <array>
+#include <utility>
 
+#include "windows/accessible_name_win32.h"
 #include "windows/control_ids.h"
 
 namespace quorvel {
@@ -59,6 +61,14 @@ constexpr std::array<ControlLayout, 14> kControls = {{
 }};
 // clang-format on
 
+// Each box is named after its frame.
+constexpr std::pair<int, int> kBoxFrames[] = {
+    {kComboCAxis, kFrmAxis1},
+    {kComboNAxis, kFrmAxis2},
+    {kComboBaud, kFrmBaud},
+    {kTextRtim, kFrmRtim},
+};
+
 }  // namespace
 
 Quorvel1Window::Quorvel1Window(MainModule& shared, const ZvntApi& api, KelWrapper& bus,
@@ -109,6 +119,9 @@ void Quorvel1Window::SetCaptions(const Quorvel1Captions& captions) {
   }
   SetWindowTextW(Control(kCmdExit), captions.cmdExit.c_str());
   SetWindowTextW(Control(kLblMsg), captions.lblMsg.c_str());
+  for (const auto& [box, frame] : kBoxFrames) {
+    SetAccessibleName(Control(box), WindowText(Control(frame)));
+  }
 }
 
 // Text typed over the chosen entry means no entry is chosen any more.

@@ -1,14 +1,17 @@
-// Both windows built in this process, as a user who cannot read small or pale text meets them:
-// high contrast, and every text whole at any scale in every language.
+// Both windows built in this process, as a user who cannot read small or pale text or uses a
+// screen reader meets them: high contrast, the names a screen reader says, and every text whole at
+// any scale in every language.
 //
 // Wine cannot switch high contrast (SPI_SETHIGHCONTRAST fails, SPI_GETHIGHCONTRAST always says
 // off), and has no "make text bigger": the tests hand the windows the reading settings through
 // ReadSettingsFrom and announce the change as the system does, with WM_SETTINGCHANGE; the system
-// colours themselves are set for real.
+// colours themselves are set for real. The names are read through oleacc as a screen reader reads
+// them.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <memory>
 #include <string>
@@ -108,7 +111,9 @@ class ReadableTest : public ::testing::Test {
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                         ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   }
+  static void TearDownTestSuite() { CoUninitialize(); }
 };
 
 // --- High contrast ---------------------------------------------------------------------------
@@ -214,6 +219,86 @@ TEST_F(ReadableTest, AnotherSchemeWhileTheWindowsAreOpenIsPaintedAtOnce) {
     const Painted painted = AskColours(control);
     EXPECT_EQ(painted.brush, RGB(32, 0, 64)) << GetDlgCtrlID(control);
     EXPECT_EQ(painted.text, RGB(200, 255, 200)) << GetDlgCtrlID(control);
+  }
+}
+
+// --- Screen readers --------------------------------------------------------------------------
+
+// The name a screen reader says for a control, as oleacc hands it out; "<none>" when it gives
+// no object or no name.
+std::wstring AccessibleName(HWND control) {
+  IAccessible* accessible = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                                        __uuidof(IAccessible),
+                                        reinterpret_cast<void**>(&accessible))) ||
+      accessible == nullptr) {
+    return L"<none>";
+  }
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  const HRESULT result = accessible->get_accName(self, &name);
+  accessible->Release();
+  if (result != S_OK || name == nullptr) {
+    return L"<none>";
+  }
+  std::wstring text(name, SysStringLen(name));
+  SysFreeString(name);
+  return text;
+}
+
+HWND TextFieldOf(HWND combo) {
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  return GetComboBoxInfo(combo, &info) ? info.hwndItem : nullptr;
+}
+
+// Without their own names, Wine (as Windows) would name the edit field after the static text
+// before it in the z-order: the axis window's message.
+TEST_F(ReadableTest, EachBoxIsNamedAfterItsFrameInTheWindowsLanguage) {
+  struct Box {
+    bool inAxisWindow;
+    int id;
+    int slot;  // the frame's caption
+    bool editable;
+  };
+  constexpr Box kBoxes[] = {
+      {false, kCmbPort, ui_slot::kPort, false},
+      {true, kComboCAxis, ui_slot::kCurrentAxisNumber, true},
+      {true, kComboNAxis, ui_slot::kAssignAxisNumber, true},
+      {true, kComboBaud, ui_slot::kBaudRate, true},
+      {true, kTextRtim, ui_slot::kResponseDelayTime, false},
+  };
+  for (int16_t langId : kLanguages) {
+    const MainModule expected = test::SharedIn(langId);
+    Windows windows(langId);
+    ASSERT_TRUE(windows.Created());
+    for (const Box& box : kBoxes) {
+      HWND control = GetDlgItem(box.inAxisWindow ? windows.Axis() : windows.ComSet(), box.id);
+      const std::wstring& caption = expected.UiText[static_cast<size_t>(box.slot)];
+      EXPECT_EQ(AccessibleName(control), caption) << LanguageName(langId) << " " << box.id;
+      if (box.editable) {
+        // Where the focus is while the user types.
+        EXPECT_EQ(AccessibleName(TextFieldOf(control)), caption)
+            << LanguageName(langId) << " " << box.id << " text field";
+      }
+    }
+  }
+}
+
+// The tool's own notices are plain static texts: a screen reader reads each as it is shown.
+TEST_F(ReadableTest, TheNoticesAreReadAsTheyAreShown) {
+  for (int16_t langId : kLanguages) {
+    Windows windows(langId);
+    ASSERT_TRUE(windows.Created());
+    HWND panel = GetDlgItem(windows.ComSet(), kFrame1);
+    for (HWND notice : {GetDlgItem(windows.ComSet(), kLabel3), GetDlgItem(panel, kLblMsg0),
+                        GetDlgItem(panel, kLblMsg1), GetDlgItem(windows.Axis(), kLblMsg)}) {
+      ASSERT_FALSE(TextOf(notice).empty());
+      EXPECT_EQ(AccessibleName(notice), TextOf(notice))
+          << LanguageName(langId) << " " << GetDlgCtrlID(notice);
+    }
   }
 }
 

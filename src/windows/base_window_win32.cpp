@@ -63,6 +63,8 @@ bool BaseWindow::CreateTopLevel(const wchar_t* className, HBRUSH background, int
     return false;
   }
   ApplyReadingSettings();
+  // Keyboard users see where the focus is from the start, mouse users too.
+  SendMessageW(hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
   return true;
 }
 
@@ -253,6 +255,13 @@ LRESULT BaseWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETTINGCHANGE:
       // High contrast switched, or the text size: the system says which only sometimes.
       ApplyReadingSettings();
+      return Default(message, wParam, lParam);
+    case WM_CHANGEUISTATE:
+    case WM_UPDATEUISTATE:
+      // Nothing hides the focus: without a mouse, the focus is all there is to go by.
+      if (LOWORD(wParam) == UIS_SET || LOWORD(wParam) == UIS_INITIALIZE) {
+        wParam = MAKEWPARAM(LOWORD(wParam), HIWORD(wParam) & ~UISF_HIDEFOCUS);
+      }
       return Default(message, wParam, lParam);
     case WM_DESTROY:
       OnUnload();

@@ -1,7 +1,8 @@
 // What both windows share below their layout tables and handlers: the class registered once,
 // `this` travelling in WM_NCCREATE, the controls built and placed from a table in twips, the
 // fonts of the language by role, DPI changes, the user's reading settings (high contrast, larger
-// text), and the unload and destroy notifications. No exception leaves the window procedure.
+// text), a focus that stays visible, and the unload and destroy notifications. No exception
+// leaves the window procedure.
 #pragma once
 
 #include <windows.h>

@@ -1,6 +1,6 @@
-// Both windows built in this process, as a user who cannot read small or pale text or uses a
-// screen reader meets them: high contrast, the names a screen reader says, and every text whole at
-// any scale in every language.
+// Both windows built in this process, as a user who cannot read small or pale text, uses a screen
+// reader or no mouse meets them: high contrast, the names a screen reader says, the keyboard's way
+// through them, and every text whole at any scale in every language.
 //
 // Wine cannot switch high contrast (SPI_SETHIGHCONTRAST fails, SPI_GETHIGHCONTRAST always says
 // off), and has no "make text bigger": the tests hand the windows the reading settings through
@@ -298,6 +298,50 @@ TEST_F(ReadableTest, TheNoticesAreReadAsTheyAreShown) {
       ASSERT_FALSE(TextOf(notice).empty());
       EXPECT_EQ(AccessibleName(notice), TextOf(notice))
           << LanguageName(langId) << " " << GetDlgCtrlID(notice);
+    }
+  }
+}
+
+// --- Keyboard --------------------------------------------------------------------------------
+
+// The ids of the window's tab stops, in the order Tab reaches them from the first.
+std::vector<int> TabOrder(HWND window) {
+  std::vector<int> order;
+  HWND first = GetNextDlgTabItem(window, nullptr, FALSE);
+  for (HWND item = first; item != nullptr;) {
+    order.push_back(GetDlgCtrlID(item));
+    item = GetNextDlgTabItem(window, item, FALSE);
+    if (item == first || order.size() > 20) {
+      break;
+    }
+  }
+  return order;
+}
+
+TEST_F(ReadableTest, TabReachesEveryControlInReadingOrder) {
+  Windows windows(kLangEnglish);
+  ASSERT_TRUE(windows.Created());
+  EXPECT_EQ(TabOrder(windows.ComSet()), (std::vector<int>{kCmbPort, kCmdOK, kCmdCAN}));
+  EXPECT_EQ(TabOrder(windows.Axis()),
+            (std::vector<int>{kComboCAxis, kComboNAxis, kSetAxis, kComboBaud, kSetBaud, kTextRtim,
+                              kSetRtim, kCmdExit}));
+}
+
+// Windows hides focus rectangles from a user who has not pressed a key yet, and tells the window
+// so; the windows keep them shown. Wine keeps no such state (WM_QUERYUISTATE answers 0 whatever
+// the window was told), so this checks something only where the tests run on Windows itself.
+TEST_F(ReadableTest, TheFocusStaysVisible) {
+  Windows windows(kLangEnglish);
+  ASSERT_TRUE(windows.Created());
+  for (BaseWindow* window : windows.Both()) {
+    for (const char* when : {"at start", "when told to hide it"}) {
+      for (HWND control = GetWindow(window->Hwnd(), GW_CHILD); control != nullptr;
+           control = GetWindow(control, GW_HWNDNEXT)) {
+        const auto state = SendMessageW(control, WM_QUERYUISTATE, 0, 0);
+        EXPECT_EQ(state & UISF_HIDEFOCUS, 0) << when << " " << GetDlgCtrlID(control);
+      }
+      SendMessageW(window->Hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+      SendMessageW(window->Hwnd(), WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
     }
   }
 }

@@ -15,6 +15,7 @@
 #include "startup/message_boxes.h"
 #include "startup/repaint_win32.h"
 #include "startup/start_failure.h"
+#include "windows/accessible_name_win32.h"
 
 namespace quorvel {
 namespace {
@@ -63,6 +64,7 @@ int Main() {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                       ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
+  const ComApartment com;
 
   ZvntLibrary library;
   const ZvntLoadResult load = library.Load(ZvntLibraryFolders());

@@ -54,10 +54,47 @@ bool BaseWindow::CreateTopLevel(const wchar_t* className, HBRUSH background, int
     return false;
   }
   dpi_ = ScreenDpi();
-  const SIZE size =
-      WindowSizeForClient(clientWidthTwips, clientHeightTwips, kStyle, kExStyle, dpi_);
-  return CreateWindowExW(kExStyle, className, L"", kStyle, 0, 0, size.cx, size.cy, nullptr, nullptr,
-                         GetModuleHandleW(nullptr), this) != nullptr;
+  clientWidthTwips_ = clientWidthTwips;
+  clientHeightTwips_ = clientHeightTwips;
+  reading_ = readingSettings_();
+  const SIZE size = WindowSize();
+  if (CreateWindowExW(kExStyle, className, L"", kStyle, 0, 0, size.cx, size.cy, nullptr, nullptr,
+                      GetModuleHandleW(nullptr), this) == nullptr) {
+    return false;
+  }
+  ApplyReadingSettings();
+  // Keyboard users see where the focus is from the start, mouse users too.
+  SendMessageW(hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  return true;
+}
+
+SIZE BaseWindow::WindowSize() const {
+  return WindowSizeForClient(clientWidthTwips_, clientHeightTwips_, kStyle, kExStyle, dpi_, Dpi());
+}
+
+void BaseWindow::ReadSettingsFrom(ReadingSettingsSource source) {
+  readingSettings_ = std::move(source);
+  if (hwnd_ != nullptr) {
+    ApplyReadingSettings();
+  }
+}
+
+// Larger text makes the whole window larger, as a dialog laid out in units of its font grows with
+// it: nothing is cut off, and the layout keeps its proportions.
+void BaseWindow::ApplyReadingSettings() {
+  const ReadingSettings settings = readingSettings_();
+  const bool textScaleChanged = settings.textScalePercent != reading_.textScalePercent;
+  reading_ = settings;
+  palette_ = ChoosePalette(reading_.highContrast, CurrentSystemColours());
+  brushes_.Clear();
+  if (textScaleChanged) {
+    CreateFonts();
+    Layout();
+    const SIZE size = WindowSize();
+    SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 HWND BaseWindow::Control(int id) const {
@@ -89,7 +126,35 @@ void BaseWindow::CreateControls() {
 void BaseWindow::Layout() {
   for (size_t i = 0; i < handles_.size(); ++i) {
     const ControlLayout& layout = controls_[i];
-    PlaceTwips(handles_[i], layout.left, layout.top, layout.width, layout.height, dpi_);
+    PlaceTwips(handles_[i], layout.left, layout.top, layout.width, layout.height, Dpi());
+  }
+  FitEditHeights();
+}
+
+// A text box is at least as tall as a line of its font: a face with tall ascents and descents, as
+// some Japanese and Chinese ones have, must not lose the bottom of its line.
+void BaseWindow::FitEditHeights() {
+  for (size_t i = 0; i < handles_.size(); ++i) {
+    if (wcscmp(controls_[i].className, WC_EDITW) != 0) {
+      continue;
+    }
+    HWND edit = handles_[i];
+    HDC dc = GetDC(edit);
+    HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(edit, dc);
+    RECT outer{};
+    RECT client{};
+    GetWindowRect(edit, &outer);
+    GetClientRect(edit, &client);
+    const int needed = metrics.tmHeight + (outer.bottom - outer.top) - client.bottom;
+    if (outer.bottom - outer.top < needed) {
+      SetWindowPos(edit, nullptr, 0, 0, outer.right - outer.left, needed,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
   }
 }
 
@@ -100,9 +165,9 @@ void BaseWindow::UseFonts(const FontSpec& normal, const FontSpec& bold) {
 }
 
 void BaseWindow::CreateFonts() {
-  normal_.Create(normalSpec_, dpi_);
-  bold_.Create(boldSpec_, dpi_);
-  own_.Create(L"MS Sans Serif", 975, kCharsetDefault, false, dpi_);
+  normal_.Create(normalSpec_, Dpi());
+  bold_.Create(boldSpec_, Dpi());
+  own_.Create(L"MS Sans Serif", 975, kCharsetDefault, false, Dpi());
   for (size_t i = 0; i < handles_.size(); ++i) {
     switch (controls_[i].font) {
       case FontRole::Normal:
@@ -120,6 +185,7 @@ void BaseWindow::CreateFonts() {
     }
   }
   RefitLabels();
+  FitEditHeights();
 }
 
 void BaseWindow::RefitLabels() {
@@ -129,7 +195,7 @@ void BaseWindow::RefitLabels() {
       if (fitted == fitted_.size()) {
         fitted_.push_back(std::make_unique<Font>());
       }
-      FitLabelFont(handles_[i], normalSpec_, dpi_, *fitted_[fitted++]);
+      FitLabelFont(handles_[i], normalSpec_, Dpi(), *fitted_[fitted++]);
     }
   }
 }
@@ -179,6 +245,24 @@ LRESULT BaseWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         OnActivated();
       }
       return 0;
+    case WM_SYSCOLORCHANGE:
+      // The common controls hear of it only from their parent.
+      for (HWND control : handles_) {
+        SendMessageW(control, message, wParam, lParam);
+      }
+      ApplyReadingSettings();
+      return 0;
+    case WM_SETTINGCHANGE:
+      // High contrast switched, or the text size: the system says which only sometimes.
+      ApplyReadingSettings();
+      return Default(message, wParam, lParam);
+    case WM_CHANGEUISTATE:
+    case WM_UPDATEUISTATE:
+      // Nothing hides the focus: without a mouse, the focus is all there is to go by.
+      if (LOWORD(wParam) == UIS_SET || LOWORD(wParam) == UIS_INITIALIZE) {
+        wParam = MAKEWPARAM(LOWORD(wParam), HIWORD(wParam) & ~UISF_HIDEFOCUS);
+      }
+      return Default(message, wParam, lParam);
     case WM_DESTROY:
       OnUnload();
       if (onDestroyed_) {

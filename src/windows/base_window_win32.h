@@ -1,7 +1,8 @@
 // What both windows share below their layout tables and handlers: the class registered once,
 // `this` travelling in WM_NCCREATE, the controls built and placed from a table in twips, the
-// fonts of the language by role, DPI changes, and the unload and destroy notifications. No
-// exception leaves the window procedure.
+// fonts of the language by role, DPI changes, the user's reading settings (high contrast, larger
+// text), a focus that stays visible, and the unload and destroy notifications. No exception
+// leaves the window procedure.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "startup/main_module.h"
+#include "windows/appearance_win32.h"
 #include "windows/win32_ui.h"
 
 namespace quorvel {
@@ -54,6 +56,10 @@ class BaseWindow {
   // False once destruction has begun.
   bool Alive() const { return hwnd_ != nullptr && !destroying_; }
 
+  // Where the window reads the user's reading settings (the system's by default). Read at once,
+  // as when the system says they changed: a test can switch them where the system cannot.
+  void ReadSettingsFrom(ReadingSettingsSource source);
+
  protected:
   BaseWindow(std::span<const ControlLayout> controls, std::function<void()> onDestroyed)
       : controls_(controls), onDestroyed_(std::move(onDestroyed)) {}
@@ -64,7 +70,15 @@ class BaseWindow {
                       int clientHeightTwips);
   // Null before the controls exist.
   HWND Control(int id) const;
-  UINT Dpi() const { return dpi_; }
+  // What the window lays out and draws at: its screen's DPI, made larger with the text.
+  UINT Dpi() const {
+    return static_cast<UINT>(MulDiv(static_cast<int>(dpi_), reading_.textScalePercent, 100));
+  }
+  const Palette& Colours() const { return palette_; }
+  // The answer to a WM_CTLCOLOR* message for a control of these colours.
+  LRESULT PaintControl(WPARAM dc, const ControlColours& colours) {
+    return PaintControlWith(reinterpret_cast<HDC>(dc), colours, brushes_);
+  }
 
   // The language's fonts, given to every control by its role.
   void UseFonts(const FontSpec& normal, const FontSpec& bold);
@@ -91,10 +105,14 @@ class BaseWindow {
   static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
   LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
+  void FitEditHeights();
   void RememberFocus();
   // The control that had the focus when the window was left, else its first tab stop.
   void RestoreFocus();
   void MoveToSuggestedRect(LPARAM lParam);
+  SIZE WindowSize() const;
+  // Run when the window is built and whenever the system's colours or settings change.
+  void ApplyReadingSettings();
 
   std::span<const ControlLayout> controls_;
   std::vector<HWND> handles_;  // one per entry of controls_
@@ -108,6 +126,12 @@ class BaseWindow {
   std::vector<std::unique_ptr<Font>> fitted_;
   HWND focus_ = nullptr;
   UINT dpi_ = 96;
+  int clientWidthTwips_ = 0;
+  int clientHeightTwips_ = 0;
+  ReadingSettingsSource readingSettings_ = SystemReadingSettings;
+  ReadingSettings reading_;
+  Palette palette_;
+  BrushBox brushes_;
   HWND hwnd_ = nullptr;
   bool destroying_ = false;
 };

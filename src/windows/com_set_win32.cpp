@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "windows/accessible_name_win32.h"
 #include "windows/control_ids.h"
 
 namespace quorvel {
@@ -191,6 +192,7 @@ void ComSetWindow::SetCaptions(const ComSetCaptions& captions) {
   SetWindowTextW(Control(kLblMsg0), captions.lblMsg0.c_str());
   SetWindowTextW(Control(kLblMsg1), captions.lblMsg1.c_str());
   SetWindowTextW(Control(kLabel3), captions.label3.c_str());
+  SetAccessibleName(Port().Handle(), captions.fraSelect);
   RefitLabels();
 }
 
@@ -295,13 +297,16 @@ LRESULT ComSetWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         logic_.OnResize();
       }
       return 0;
-    case WM_CTLCOLORSTATIC:
-      if (reinterpret_cast<HWND>(lParam) == Control(kLabel3)) {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(dc, RGB(255, 255, 255));
-        return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+    case WM_CTLCOLORSTATIC: {
+      // The busy panel asks for itself and for its labels.
+      const auto control = reinterpret_cast<HWND>(lParam);
+      if (control == Control(kLabel3)) {
+        return PaintControl(wParam, Colours().label3);
       }
+      if (control == Control(kFrame1) || GetParent(control) == Control(kFrame1)) {
+        return PaintControl(wParam, Colours().busyPanel);
+      }
+    }
       [[fallthrough]];
     case WM_CTLCOLORBTN: {
       HDC dc = reinterpret_cast<HDC>(wParam);

@@ -12,19 +12,27 @@ namespace quorvel {
 namespace {
 
 constexpr int kProgressSteps = 16383;
-constexpr COLORREF kBusyTextColour = RGB(0, 0, 255);
 
 // The panel is hit by the mouse like any window and does nothing with it: a click on it must not
-// pass through to the port list below.
+// pass through to the port list below. Its colours, and its labels', are its parent's choice: the
+// parent answers WM_CTLCOLORSTATIC for the panel itself too.
 LRESULT CALLBACK BusyPanelProcedure(HWND hwnd, UINT message, WPARAM wParam,
                                     LPARAM lParam) noexcept {
-  if (message == WM_CTLCOLORSTATIC) {
-    HDC dc = reinterpret_cast<HDC>(wParam);
-    SetTextColor(dc, kBusyTextColour);
-    SetBkColor(dc, RGB(255, 255, 255));
-    return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+  switch (message) {
+    case WM_CTLCOLORSTATIC:
+      return SendMessageW(GetParent(hwnd), message, wParam, lParam);
+    case WM_ERASEBKGND: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      auto brush = reinterpret_cast<HBRUSH>(
+          SendMessageW(GetParent(hwnd), WM_CTLCOLORSTATIC, wParam, reinterpret_cast<LPARAM>(hwnd)));
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      FillRect(dc, &client, brush != nullptr ? brush : GetSysColorBrush(COLOR_WINDOW));
+      return 1;
+    }
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
   }
-  return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 }  // namespace
@@ -150,8 +158,7 @@ void ProgressBar::Push() {
 }
 
 bool RegisterBusyPanelClass() {
-  return RegisterClassOnce(kBusyPanelClass, BusyPanelProcedure,
-                           static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), false);
+  return RegisterClassOnce(kBusyPanelClass, BusyPanelProcedure, nullptr, false);
 }
 
 }  // namespace quorvel

@@ -81,7 +81,7 @@ class ProgressBar final : public ProgressIndicator {
   int drawn_ = -1;
 };
 
-// The window class of the set-up window's busy panel: white, with blue label texts.
+// The window class of the set-up window's busy panel, in the colours its parent gives it.
 inline constexpr const wchar_t* kBusyPanelClass = L"QuorvelBusyPanel";
 bool RegisterBusyPanelClass();
 

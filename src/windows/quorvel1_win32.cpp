@@ -2,8 +2,12 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <array>
+#include <cwchar>
+#include <utility>
 
+#include "windows/accessible_name_win32.h"
 #include "windows/control_ids.h"
 
 namespace quorvel {
@@ -15,7 +19,6 @@ static_assert(kCmdExit == IDCANCEL);
 
 constexpr int kClientWidth = 5535;
 constexpr int kClientHeight = 3375;
-constexpr COLORREF kLblMsgColour = RGB(255, 255, 128);
 // Room for the list of each editable combo box below the closed box.
 constexpr int kListDrop = 2400;
 constexpr DWORD kEditableCombo = CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP;
@@ -60,14 +63,30 @@ constexpr std::array<ControlLayout, 14> kControls = {{
 }};
 // clang-format on
 
+// Each box is named after its frame.
+constexpr std::pair<int, int> kBoxFrames[] = {
+    {kComboCAxis, kFrmAxis1},
+    {kComboNAxis, kFrmAxis2},
+    {kComboBaud, kFrmBaud},
+    {kTextRtim, kFrmRtim},
+};
+
+constexpr int kPushButtons[] = {kSetAxis, kSetBaud, kSetRtim, kCmdExit};
+
+bool IsPushButton(HWND control) {
+  wchar_t className[16] = {};
+  GetClassNameW(control, className, 16);
+  const LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+  return _wcsicmp(className, WC_BUTTONW) == 0 &&
+         (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
 }  // namespace
 
 Quorvel1Window::Quorvel1Window(MainModule& shared, const ZvntApi& api, KelWrapper& bus,
                                MessageBoxService& boxes, WindowHost& host,
                                std::function<void()> onDestroyed)
-    : BaseWindow(kControls, std::move(onDestroyed)),
-      logic_(shared, api, bus, boxes, *this, host),
-      lblMsgBrush_(kLblMsgColour) {}
+    : BaseWindow(kControls, std::move(onDestroyed)), logic_(shared, api, bus, boxes, *this, host) {}
 
 bool Quorvel1Window::Create() {
   if (!CreateTopLevel(kQuorvel1Class,
@@ -112,6 +131,9 @@ void Quorvel1Window::SetCaptions(const Quorvel1Captions& captions) {
   }
   SetWindowTextW(Control(kCmdExit), captions.cmdExit.c_str());
   SetWindowTextW(Control(kLblMsg), captions.lblMsg.c_str());
+  for (const auto& [box, frame] : kBoxFrames) {
+    SetAccessibleName(Control(box), WindowText(Control(frame)));
+  }
 }
 
 // Text typed over the chosen entry means no entry is chosen any more.
@@ -155,26 +177,49 @@ void Quorvel1Window::OnCommand(int id, int code) {
       logic_.OnExit();
       break;
     case IDOK:
-      OnEnter();
+      if (const int button = DefaultButton(); button != 0) {
+        OnCommand(button, BN_CLICKED);
+      }
       break;
     default:
       break;
   }
+  const bool box = std::any_of(std::begin(kBoxFrames), std::end(kBoxFrames),
+                               [id](const auto& boxFrame) { return boxFrame.first == id; });
+  if (box && (code == CBN_SETFOCUS || code == EN_SETFOCUS)) {
+    ShowDefaultButton();
+  }
 }
 
-// Enter changes the setting whose box has the focus.
-void Quorvel1Window::OnEnter() {
+// The button Enter presses: the focused button, else the Change button of the box with the focus.
+// None in the current-axis box, where picking an entry reads that axis already.
+int Quorvel1Window::DefaultButton() const {
   HWND focus = GetFocus();
+  if (focus == nullptr) {
+    return 0;
+  }
   auto within = [focus](HWND control) { return focus == control || IsChild(control, focus); };
   if (within(Rtim().Handle())) {
-    logic_.OnSetRtim();
-  } else if (within(Baud().Handle())) {
-    logic_.OnSetBaud();
-  } else if (within(NAxis().Handle())) {
-    logic_.OnSetAxis();
-  } else if (focus != nullptr && GetParent(focus) == Hwnd() &&
-             (GetWindowLongW(focus, GWL_STYLE) & BS_TYPEMASK) == BS_PUSHBUTTON) {
-    SendMessageW(focus, BM_CLICK, 0, 0);
+    return kSetRtim;
+  }
+  if (within(Baud().Handle())) {
+    return kSetBaud;
+  }
+  if (within(NAxis().Handle())) {
+    return kSetAxis;
+  }
+  if (GetParent(focus) == Hwnd() && IsPushButton(focus)) {
+    return GetDlgCtrlID(focus);
+  }
+  return 0;
+}
+
+// The default button shows its heavier border, so the user sees what Enter will press.
+void Quorvel1Window::ShowDefaultButton() {
+  const int chosen = DefaultButton();
+  for (int button : kPushButtons) {
+    SendMessageW(Control(button), BM_SETSTYLE,
+                 static_cast<WPARAM>(button == chosen ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), TRUE);
   }
 }
 
@@ -185,11 +230,13 @@ LRESULT Quorvel1Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_CTLCOLORSTATIC:
       if (reinterpret_cast<HWND>(lParam) == Control(kLblMsg)) {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        SetBkColor(dc, kLblMsgColour);
-        return reinterpret_cast<LRESULT>(lblMsgBrush_.Handle());
+        return PaintControl(wParam, Colours().lblMsg);
       }
       return Default(message, wParam, lParam);
+    case DM_GETDEFID: {
+      const int button = DefaultButton();
+      return button != 0 ? MAKELRESULT(button, DC_HASDEFID) : 0;
+    }
     default:
       return Default(message, wParam, lParam);
   }

@@ -47,14 +47,14 @@ class Quorvel1Window final : public BaseWindow, public Quorvel1View {
   void OnUnload() override { logic_.OnUnload(); }
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnCommand(int id, int code);
-  void OnEnter();
+  int DefaultButton() const;
+  void ShowDefaultButton();
   ComboBox CAxis() const { return ComboBox(Control(control_id::kComboCAxis)); }
   ComboBox NAxis() const { return ComboBox(Control(control_id::kComboNAxis)); }
   ComboBox Baud() const { return ComboBox(Control(control_id::kComboBaud)); }
   Edit Rtim() const { return Edit(Control(control_id::kTextRtim)); }
 
   Quorvel1 logic_;
-  SolidBrush lblMsgBrush_;
   bool shownBefore_ = false;
 };
 

@@ -23,8 +23,9 @@ UINT DpiOf(HWND hwnd) {
 int TwipsToPixels(int twips, UINT dpi) { return MulDiv(twips, static_cast<int>(dpi), 1440); }
 
 SIZE WindowSizeForClient(int clientTwipsWidth, int clientTwipsHeight, DWORD style, DWORD exStyle,
-                         UINT dpi) {
-  RECT rect{0, 0, TwipsToPixels(clientTwipsWidth, dpi), TwipsToPixels(clientTwipsHeight, dpi)};
+                         UINT dpi, UINT layoutDpi) {
+  RECT rect{0, 0, TwipsToPixels(clientTwipsWidth, layoutDpi),
+            TwipsToPixels(clientTwipsHeight, layoutDpi)};
   const auto adjustForDpi = LateBound().AdjustWindowRectExForDpi;
   if (adjustForDpi == nullptr || !adjustForDpi(&rect, style, FALSE, exStyle, dpi)) {
     AdjustWindowRectEx(&rect, style, FALSE, exStyle);

@@ -14,9 +14,10 @@ UINT DpiOf(HWND hwnd);
 // The DPI of the primary screen, where the program's windows first open.
 UINT ScreenDpi();
 int TwipsToPixels(int twips, UINT dpi);
-// Window rectangle size for a client area given in twips, at the window's DPI.
+// Window rectangle size for a client area given in twips and laid out at `layoutDpi`, with the
+// frame of a window at `dpi`.
 SIZE WindowSizeForClient(int clientTwipsWidth, int clientTwipsHeight, DWORD style, DWORD exStyle,
-                         UINT dpi);
+                         UINT dpi, UINT layoutDpi);
 
 class Font {
  public:

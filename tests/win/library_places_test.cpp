@@ -165,7 +165,7 @@ TEST(LibraryPlaces, OnTheOldestWindowsSizesComeFromTheSystemDpi) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(DpiOf(window), systemDpi);
   DestroyWindow(window);
-  const SIZE size = WindowSizeForClient(5535, 3375, kStyle, 0, systemDpi);
+  const SIZE size = WindowSizeForClient(5535, 3375, kStyle, 0, systemDpi, systemDpi);
   EXPECT_EQ(size.cx, expected.right - expected.left);
   EXPECT_EQ(size.cy, expected.bottom - expected.top);
 }

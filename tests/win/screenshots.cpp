@@ -1,5 +1,9 @@
-// Opens both windows in every language and saves what the screen shows of them as BMP files:
+// Opens both windows in every language and saves what the screen shows of them as BMP files,
+// then both windows in high contrast:
 //   quorvel_screenshots.exe OUTPUT_FOLDER
+// Run in a Wine prefix set to another scale, the windows in English and Japanese only, named
+// after that scale:
+//   quorvel_screenshots.exe OUTPUT_FOLDER --scaled 200
 #include <windows.h>
 
 #include <algorithm>
@@ -9,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "in_process_windows.h"
 #include "present_port.h"
 #include "test_support.h"
 #include "ui_driver.h"
+#include "windows/com_set_win32.h"
 #include "windows/control_ids.h"
+#include "windows/quorvel1_win32.h"
 
 namespace {
 
@@ -143,15 +150,113 @@ bool Shoot(const std::wstring& outDir, const std::wstring& option, const std::ws
   return run.WaitForExit() == 0;
 }
 
+// Runs this process's windows for a while, as the program's loop would.
+void Pump(DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (GetTickCount64() < end) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    Sleep(10);
+  }
+}
+
+// A scheme like Windows' "High Contrast Black", for the time of the pictures: the whole desktop
+// takes it, so it is put back.
+class HighContrastScheme {
+ public:
+  HighContrastScheme() {
+    for (const auto& [index, colour] : kScheme) {
+      colours_.push_back(std::make_unique<test::SystemColour>(index, colour));
+    }
+  }
+
+ private:
+  static constexpr std::pair<int, COLORREF> kScheme[] = {
+      {COLOR_WINDOW, RGB(0, 0, 0)},
+      {COLOR_WINDOWTEXT, RGB(255, 255, 255)},
+      {COLOR_BTNFACE, RGB(0, 0, 0)},
+      {COLOR_BTNTEXT, RGB(255, 255, 255)},
+      {COLOR_3DHILIGHT, RGB(255, 255, 255)},
+      {COLOR_3DLIGHT, RGB(255, 255, 255)},
+      {COLOR_3DSHADOW, RGB(255, 255, 255)},
+      {COLOR_3DDKSHADOW, RGB(255, 255, 255)},
+      {COLOR_HIGHLIGHT, RGB(26, 235, 255)},
+      {COLOR_HIGHLIGHTTEXT, RGB(0, 0, 0)},
+      {COLOR_GRAYTEXT, RGB(63, 242, 0)},
+      {COLOR_ACTIVECAPTION, RGB(255, 255, 0)},
+      {COLOR_CAPTIONTEXT, RGB(0, 0, 0)},
+      {COLOR_GRADIENTACTIVECAPTION, RGB(255, 255, 0)},
+      {COLOR_WINDOWFRAME, RGB(255, 255, 255)},
+      {COLOR_ACTIVEBORDER, RGB(255, 255, 255)},
+  };
+  std::vector<std::unique_ptr<test::SystemColour>> colours_;
+};
+
+// Both windows built in this process, as the program builds them, told that high contrast is on:
+// Wine cannot switch it for the program itself.
+bool ShootHighContrast(const std::wstring& outDir) {
+  const HighContrastScheme scheme;
+  MainModule shared = test::SharedIn(kLangEnglish);
+  ZvntApi api;
+  test::NoPump pump;
+  KelWrapper bus(api, pump);
+  test::NoBoxes boxes;
+  test::NoHost host;
+  test::SomePorts ports;
+  ComSetWindow comSet(shared, api, bus, boxes, ports, host, {});
+  Quorvel1Window axis(shared, api, bus, boxes, host, {});
+  for (BaseWindow* window : {static_cast<BaseWindow*>(&comSet), static_cast<BaseWindow*>(&axis)}) {
+    window->ReadSettingsFrom([] { return ReadingSettings{.highContrast = true}; });
+  }
+  if (!comSet.Create() || !axis.Create()) {
+    return false;
+  }
+  ShowWindow(comSet.Hwnd(), SW_SHOW);
+  SetForegroundWindow(comSet.Hwnd());
+  Pump(700);
+  SaveWindowImage(comSet.Hwnd(), outDir + L"\\comset-hc.bmp");
+  comSet.SetButtonsVisible(false);
+  comSet.SetBusyVisible(true);
+  comSet.ProgressBar1().SetValue(40);
+  Pump(500);
+  SaveWindowImage(comSet.Hwnd(), outDir + L"\\searching-hc.bmp");
+  ShowWindow(comSet.Hwnd(), SW_HIDE);
+
+  axis.AddCAxisEntry(L"0");
+  axis.SelectCAxisEntry(0);
+  axis.SetBaudText(L"57600 bps");
+  axis.SetRtimText(L" 20");
+  axis.Show();
+  Pump(700);
+  SaveWindowImage(axis.Hwnd(), outDir + L"\\axis-hc.bmp");
+  return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
-    std::fputs("usage: quorvel_screenshots OUTPUT_FOLDER\n", stderr);
+    std::fputs("usage: quorvel_screenshots OUTPUT_FOLDER [--scaled PERCENT]\n", stderr);
     return 2;
   }
+  // Screen coordinates as they are, at any scale of the prefix.
+  SetProcessDPIAware();
   const std::wstring outDir = argv[1];
   bool ok = true;
+  if (argc >= 4 && std::wstring(argv[2]) == L"--scaled") {
+    const std::wstring scale = argv[3];
+    for (const auto& [option, name] : {std::pair{L"-E", L"en"}, std::pair{L"-J", L"ja"}}) {
+      if (!Shoot(outDir, option, std::wstring(name) + L"-" + scale)) {
+        std::fprintf(stderr, "screenshots: the %ls windows did not open at %ls %%\n", name,
+                     scale.c_str());
+        ok = false;
+      }
+    }
+    return ok ? 0 : 1;
+  }
   for (const auto& [option, name] :
        {std::pair{L"-E", L"en"}, std::pair{L"-J", L"ja"}, std::pair{L"-C", L"zh"}}) {
     if (!Shoot(outDir, option, name)) {
@@ -166,6 +271,10 @@ int wmain(int argc, wchar_t** argv) {
       !ShootPortList(outDir + L"\\ports-names-ja.bmp", L"-J",
                      {{7, L"USB シリアル ポート (COM7)"}, {200, L"USB 串行端口 (COM200)"}})) {
     std::fputs("screenshots: the port list did not open\n", stderr);
+    ok = false;
+  }
+  if (!ShootHighContrast(outDir)) {
+    std::fputs("screenshots: the windows in high contrast did not open\n", stderr);
     ok = false;
   }
   return ok ? 0 : 1;

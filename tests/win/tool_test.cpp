@@ -170,6 +170,39 @@ class ToolTest : public ::testing::Test {
     });
   }
 
+  // The id of the control with the focus; a combo box's for its text field.
+  static int FocusedId(HWND window) {
+    HWND focus = FocusOf(window);
+    wchar_t className[32] = {};
+    GetClassNameW(GetParent(focus), className, 32);
+    return GetDlgCtrlID(_wcsicmp(className, WC_COMBOBOXW) == 0 ? GetParent(focus) : focus);
+  }
+
+  // Waits until the control `id` has the focus of the active window (see WaitForFocus).
+  static bool WaitForFocusOn(HWND window, int id) {
+    return test::WaitFor([&] {
+      if (GetForegroundWindow() != window) {
+        SetForegroundWindow(window);
+      }
+      return FocusedId(window) == id;
+    });
+  }
+
+  // Tab from the control with the focus, through the window's own message loop.
+  static void PressTab(HWND window) { test::PressKey(FocusOf(window), VK_TAB); }
+
+  // Alt+Down on the focused combo box: its list opens.
+  static bool OpenListWithAltDown(HWND window, HWND combo) {
+    constexpr LPARAM kAltDown = 1 | (1 << 29);
+    PostMessageW(FocusOf(window), WM_SYSKEYDOWN, VK_DOWN, kAltDown);
+    PostMessageW(FocusOf(window), WM_SYSKEYUP, VK_DOWN, kAltDown | static_cast<LPARAM>(0xC0000000));
+    return test::WaitFor([combo] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; });
+  }
+
+  static bool IsDefaultButton(HWND button) {
+    return (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  }
+
   // A click on the control itself, as the mouse gives it the focus.
   static void ClickInto(HWND control) {
     PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
@@ -394,6 +427,77 @@ TEST_F(ToolTest, TheProgressBarMovesWithTheTimeSpent) {
   EXPECT_LT(position(), static_cast<double>(GetTickCount64() - start + 1000) / 30000);
   PostMessageW(comSet_, WM_CLOSE, 0, 0);
   EXPECT_EQ(run->WaitForExit(), 0u);
+}
+
+// Without a mouse: Tab through both windows in reading order; Alt+Down opens each list and Esc
+// closes it, the window staying; Esc once more leaves.
+TEST_F(ToolTest, TheKeyboardReachesEveryControlOfBothWindows) {
+  Install();
+  auto run = Start();
+  comSet_ = run->WaitForWindow(kComSetClass);
+  ASSERT_NE(comSet_, nullptr);
+  ASSERT_TRUE(WaitForFocusOn(comSet_, kCmbPort));
+  ASSERT_TRUE(OpenListWithAltDown(comSet_, Control(comSet_, kCmbPort)));
+  test::PressKey(FocusOf(comSet_), VK_ESCAPE);
+  EXPECT_TRUE(test::WaitFor(
+      [&] { return SendMessageW(Control(comSet_, kCmbPort), CB_GETDROPPEDSTATE, 0, 0) == 0; }));
+  EXPECT_TRUE(test::IsShown(comSet_)) << "Esc in the open list closed the window";
+  for (int next : {kCmdOK, kCmdCAN, kCmbPort}) {
+    PressTab(comSet_);
+    EXPECT_TRUE(WaitForFocusOn(comSet_, next)) << "to " << next << ", on " << FocusedId(comSet_);
+  }
+
+  HWND axisWindow = Search(*run, 0);
+  ASSERT_NE(axisWindow, nullptr);
+  ASSERT_TRUE(WaitForFocusOn(axisWindow, kComboNAxis));
+  for (int next :
+       {kSetAxis, kComboBaud, kSetBaud, kTextRtim, kSetRtim, kCmdExit, kComboCAxis, kComboNAxis}) {
+    PressTab(axisWindow);
+    ASSERT_TRUE(WaitForFocusOn(axisWindow, next))
+        << "to " << next << ", on " << FocusedId(axisWindow);
+    if (next == kComboCAxis || next == kComboNAxis || next == kComboBaud) {
+      HWND combo = Control(axisWindow, next);
+      EXPECT_TRUE(OpenListWithAltDown(axisWindow, combo)) << next;
+      test::PressKey(FocusOf(axisWindow), VK_ESCAPE);
+      EXPECT_TRUE(
+          test::WaitFor([combo] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }));
+      EXPECT_TRUE(test::IsShown(axisWindow)) << "Esc in the open list closed the window";
+    }
+  }
+  test::PressKey(FocusOf(axisWindow), VK_ESCAPE);
+  EXPECT_EQ(run->WaitForExit(), 0u);
+  EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1");
+}
+
+// Enter presses the Change button of the box being typed in, which shows itself as the default.
+TEST_F(ToolTest, EnterChangesTheSettingOfTheBoxWithTheFocus) {
+  Install();
+  auto run = Start();
+  HWND axisWindow = Search(*run, 0);
+  ASSERT_NE(axisWindow, nullptr);
+
+  HWND rtim = Control(axisWindow, kTextRtim);
+  test::SetText(rtim, L"20");
+  ClickInto(rtim);
+  ASSERT_TRUE(WaitForFocusOn(axisWindow, kTextRtim));
+  EXPECT_TRUE(IsDefaultButton(Control(axisWindow, kSetRtim)));
+  EXPECT_FALSE(IsDefaultButton(Control(axisWindow, kSetAxis)));
+  test::PressKey(rtim, VK_RETURN);
+  EXPECT_EQ(WaitForCalls("_write_svmem@12", 5),
+            Then({"_write_svmem@12 0 12 20 -> 1"}, StoreAndReadBack(0)));
+
+  HWND baud = Control(axisWindow, kComboBaud);
+  HWND baudText = FindWindowExW(baud, nullptr, WC_EDITW, nullptr);
+  ASSERT_NE(baudText, nullptr);
+  SendMessageW(baud, CB_SETCURSEL, 6, 0);  // 57600 bps
+  ClickInto(baudText);
+  ASSERT_TRUE(WaitForFocusOn(axisWindow, kComboBaud));
+  EXPECT_TRUE(IsDefaultButton(Control(axisWindow, kSetBaud)));
+  EXPECT_FALSE(IsDefaultButton(Control(axisWindow, kSetRtim)));
+  test::PressKey(baudText, VK_RETURN);
+  EXPECT_EQ(WaitForCalls("_write_svmem@12 0 9", 5),
+            Then({"_write_svmem@12 0 9 19 -> 1"}, StoreAndReadBack(0)));
+  EXPECT_TRUE(run->NoMessageBox());
 }
 
 TEST_F(ToolTest, RenumberingTheSingleAxisSticksAcrossARestart) {

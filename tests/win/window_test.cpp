@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "in_process_windows.h"
 #include "windows/com_set_win32.h"
 #include "windows/control_ids.h"
 #include "windows/quorvel1_win32.h"
@@ -29,55 +30,12 @@ void HandlePosted() {
   }
 }
 
-class NoHost final : public WindowHost {
- public:
-  Quorvel1* LoadQuorvel1() override { return nullptr; }
-  bool Quorvel1Loaded() const override { return false; }
-  void ShowQuorvel1() override {}
-  void HideComSet() override {}
-  void UnloadComSet() override {}
-  void UnloadQuorvel1() override {}
-};
-
-class NoBoxes final : public MessageBoxService {
- public:
-  void Show(const MessageBoxSpec&) override {}
-};
-
-class SomePorts final : public SerialPortList {
- public:
-  std::vector<SerialPort> Present() override { return present; }
-  PortAccess TryOpen(int) override { return PortAccess::Opens; }
-  std::vector<SerialPort> present;
-};
-
-class NoPump final : public EventPump {
- public:
-  void DispatchPending() override {}
-  void WaitForInput(uint32_t) override {}
-  uint64_t NowMs() override { return 0; }
-};
-
-// Sets one system colour for the time of a test: the whole desktop sees it, so it is put back.
-class SystemColour {
- public:
-  SystemColour(int index, COLORREF colour) : index_(index), previous_(GetSysColor(index)) {
-    SetSysColors(1, &index_, &colour);
-  }
-  ~SystemColour() { SetSysColors(1, &index_, &previous_); }
-  SystemColour(const SystemColour&) = delete;
-  SystemColour& operator=(const SystemColour&) = delete;
-
- private:
-  int index_;
-  COLORREF previous_;
-};
-
-COLORREF BrushColour(LRESULT brush) {
-  LOGBRUSH logBrush{};
-  GetObjectW(reinterpret_cast<HBRUSH>(brush), sizeof(logBrush), &logBrush);
-  return logBrush.lbColor;
-}
+using test::BrushColour;
+using test::NoBoxes;
+using test::NoHost;
+using test::NoPump;
+using test::SomePorts;
+using test::SystemColour;
 
 LONG FontHeight(HWND control) {
   LOGFONTW logFont{};

@@ -1,0 +1,280 @@
+#include "windows/accessible_name_win32.h"
+
+#include <commctrl.h>
+#include <oleacc.h>
+
+#include <memory>
+
+namespace quorvel {
+
+namespace {
+
+// Bound by name from the system folder, as no library of the program is loaded from anywhere
+// else; the program image imports none of them.
+struct AccessibilityApi {
+  LRESULT(WINAPI* LresultFromObject)(REFIID iid, WPARAM wParam, LPUNKNOWN object) = nullptr;
+  HRESULT(WINAPI* CreateStdAccessibleObject)
+  (HWND hwnd, LONG objectId, REFIID iid, void** object) = nullptr;
+  BSTR(WINAPI* SysAllocStringLen)(const OLECHAR* text, UINT length) = nullptr;
+  HRESULT(WINAPI* CoInitializeEx)(LPVOID reserved, DWORD model) = nullptr;
+  void(WINAPI* CoUninitialize)() = nullptr;
+};
+
+HMODULE SystemLibrary(const wchar_t* name) {
+  wchar_t folder[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    return nullptr;
+  }
+  const std::wstring path = std::wstring(folder, length) + L"\\" + name;
+  return LoadLibraryExW(path.c_str(), nullptr, 0);
+}
+
+template <typename Fn>
+void Bind(Fn& entry, HMODULE module, const char* name) {
+  entry = module == nullptr
+              ? nullptr
+              : reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+const AccessibilityApi& Api() {
+  static const AccessibilityApi api = [] {
+    AccessibilityApi bound;
+    HMODULE oleacc = SystemLibrary(L"oleacc.dll");
+    HMODULE oleaut32 = SystemLibrary(L"oleaut32.dll");
+    HMODULE ole32 = SystemLibrary(L"ole32.dll");
+    Bind(bound.LresultFromObject, oleacc, "LresultFromObject");
+    Bind(bound.CreateStdAccessibleObject, oleacc, "CreateStdAccessibleObject");
+    Bind(bound.SysAllocStringLen, oleaut32, "SysAllocStringLen");
+    Bind(bound.CoInitializeEx, ole32, "CoInitializeEx");
+    Bind(bound.CoUninitialize, ole32, "CoUninitialize");
+    return bound;
+  }();
+  return api;
+}
+
+bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
+
+// The system's own object for the control, but for the name. Other interfaces the system's object
+// offers (its children, its window) are handed out as they are.
+class NamedAccessible final : public IAccessible {
+ public:
+  NamedAccessible(IAccessible* standard, std::wstring name)
+      : standard_(standard), name_(std::move(name)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) {
+      return E_POINTER;
+    }
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(IDispatch) || iid == __uuidof(IAccessible)) {
+      *object = static_cast<IAccessible*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (iid == __uuidof(IEnumVARIANT) || iid == __uuidof(IOleWindow)) {
+      return standard_->QueryInterface(iid, object);
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    return static_cast<ULONG>(InterlockedIncrement(&references_));
+  }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG left = InterlockedDecrement(&references_);
+    if (left == 0) {
+      delete this;
+    }
+    return static_cast<ULONG>(left);
+  }
+
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    return standard_->GetTypeInfoCount(count);
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
+    return standard_->GetTypeInfo(index, locale, info);
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
+                                          DISPID* ids) override {
+    return standard_->GetIDsOfNames(iid, names, count, locale, ids);
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags,
+                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                                   UINT* wrongArgument) override {
+    return standard_->Invoke(id, iid, locale, flags, params, result, exception, wrongArgument);
+  }
+
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+    if (!IsSelf(child)) {
+      return standard_->get_accName(child, name);
+    }
+    if (name == nullptr) {
+      return E_POINTER;
+    }
+    *name = Api().SysAllocStringLen(name_.c_str(), static_cast<UINT>(name_.size()));
+    return *name != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+
+  HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
+    return standard_->get_accParent(parent);
+  }
+  HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
+    return standard_->get_accChildCount(count);
+  }
+  HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
+    return standard_->get_accChild(child, object);
+  }
+  HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+    return standard_->get_accValue(child, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
+    return standard_->get_accDescription(child, description);
+  }
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+    return standard_->get_accRole(child, role);
+  }
+  HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+    return standard_->get_accState(child, state);
+  }
+  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
+    return standard_->get_accHelp(child, help);
+  }
+  HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, LONG* topic) override {
+    return standard_->get_accHelpTopic(file, child, topic);
+  }
+  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
+    return standard_->get_accKeyboardShortcut(child, shortcut);
+  }
+  HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* child) override {
+    return standard_->get_accFocus(child);
+  }
+  HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* children) override {
+    return standard_->get_accSelection(children);
+  }
+  HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
+    return standard_->get_accDefaultAction(child, action);
+  }
+  HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override {
+    return standard_->accSelect(flags, child);
+  }
+  HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height,
+                                        VARIANT child) override {
+    return standard_->accLocation(left, top, width, height, child);
+  }
+  HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
+    return standard_->accNavigate(direction, start, end);
+  }
+  HRESULT STDMETHODCALLTYPE accHitTest(LONG left, LONG top, VARIANT* child) override {
+    return standard_->accHitTest(left, top, child);
+  }
+  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
+    return standard_->accDoDefaultAction(child);
+  }
+  HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) override {
+    return standard_->put_accName(child, name);
+  }
+  HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override {
+    return standard_->put_accValue(child, value);
+  }
+
+ private:
+  ~NamedAccessible() { standard_->Release(); }
+
+  IAccessible* standard_;
+  std::wstring name_;
+  LONG references_ = 1;
+};
+
+constexpr UINT_PTR kNameSubclass = 0x4E414D45;  // "NAME"
+// The control's name, owned by the control from its first naming to its end.
+constexpr const wchar_t* kNameProperty = L"QuorvelAccessibleName";
+
+std::wstring* NameOf(HWND control) {
+  return static_cast<std::wstring*>(GetPropW(control, kNameProperty));
+}
+
+LRESULT AnswerWithName(HWND control, WPARAM wParam, const std::wstring& name) {
+  const AccessibilityApi& api = Api();
+  if (api.LresultFromObject == nullptr || api.CreateStdAccessibleObject == nullptr ||
+      api.SysAllocStringLen == nullptr) {
+    return 0;
+  }
+  IAccessible* standard = nullptr;
+  if (FAILED(api.CreateStdAccessibleObject(control, OBJID_CLIENT, __uuidof(IAccessible),
+                                           reinterpret_cast<void**>(&standard))) ||
+      standard == nullptr) {
+    return 0;
+  }
+  // A COM object: its last Release deletes it.
+  auto* named = new NamedAccessible(standard, name);
+  const LRESULT result = api.LresultFromObject(__uuidof(IAccessible), wParam, named);
+  named->Release();
+  return result < 0 ? 0 : result;
+}
+
+LRESULT CALLBACK NamedControlProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR, DWORD_PTR) noexcept {
+  switch (message) {
+    case WM_GETOBJECT:
+      if (static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT &&
+          NameOf(hwnd) != nullptr) {
+        try {
+          if (const LRESULT answer = AnswerWithName(hwnd, wParam, *NameOf(hwnd)); answer != 0) {
+            return answer;
+          }
+        } catch (...) {
+        }
+      }
+      break;
+    case WM_NCDESTROY: {
+      RemoveWindowSubclass(hwnd, NamedControlProcedure, kNameSubclass);
+      const std::unique_ptr<std::wstring> name(NameOf(hwnd));
+      RemovePropW(hwnd, kNameProperty);
+      break;
+    }
+    default:
+      break;
+  }
+  return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+void Name(HWND control, const std::wstring& name) {
+  if (std::wstring* current = NameOf(control); current != nullptr) {
+    *current = name;
+  } else {
+    auto owned = std::make_unique<std::wstring>(name);
+    if (SetPropW(control, kNameProperty, owned.get())) {
+      owned.release();
+      SetWindowSubclass(control, NamedControlProcedure, kNameSubclass, 0);
+    }
+  }
+  NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, control, OBJID_CLIENT, CHILDID_SELF);
+}
+
+}  // namespace
+
+void SetAccessibleName(HWND control, const std::wstring& name) {
+  if (control == nullptr) {
+    return;
+  }
+  Name(control, name);
+  COMBOBOXINFO combo{};
+  combo.cbSize = sizeof(combo);
+  if (GetComboBoxInfo(control, &combo) && combo.hwndItem != nullptr && combo.hwndItem != control) {
+    Name(combo.hwndItem, name);
+  }
+}
+
+ComApartment::ComApartment() {
+  const AccessibilityApi& api = Api();
+  initialised_ = api.CoInitializeEx != nullptr && api.CoUninitialize != nullptr &&
+                 SUCCEEDED(api.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+}
+
+ComApartment::~ComApartment() {
+  if (initialised_) {
+    Api().CoUninitialize();
+  }
+}
+
+}  // namespace quorvel

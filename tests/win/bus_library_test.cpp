@@ -3,7 +3,6 @@
 
 #include "bus/zvnt_library.h"
 #include "test_support.h"
-#include "ui_driver.h"
 
 namespace quorvel {
 namespace {

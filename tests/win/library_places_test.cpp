@@ -6,8 +6,7 @@
 
 #include "bus/zvnt_library.h"
 #include "platform/late_bound_win32.h"
-#include "test_support.h"
-#include "ui_driver.h"
+#include "program_folder.h"
 #include "windows/control_ids.h"
 #include "windows/win32_ui.h"
 
@@ -176,13 +175,7 @@ class ProgramLibraryTest : public ::testing::Test {
   test::MessageBoxContent FirstBox(DWORD& exitCode) {
     test::ProgramRun run(folder_.File(L"quorvel.exe"), L"", folder_.Path());
     EXPECT_TRUE(run.Started());
-    HWND box = run.WaitForMessageBox();
-    EXPECT_NE(box, nullptr);
-    if (box == nullptr) {
-      return {};
-    }
-    const test::MessageBoxContent content = test::ReadMessageBox(box);
-    test::PressOK(box);
+    const test::MessageBoxContent content = test::CloseMessageBox(run);
     exitCode = run.WaitForExit();
     return content;
   }

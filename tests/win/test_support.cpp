@@ -37,18 +37,16 @@ TempFolder::~TempFolder() {
   from.push_back(L'\0');  // the list ends with two NULs
   // A console program's output files stay open for a moment after it has ended (under Wine its
   // console host inherits them and ends a little later), and a file that is open is not deleted.
-  const ULONGLONG end = GetTickCount64() + 5000;
-  for (;;) {
-    SHFILEOPSTRUCTW operation{};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.c_str();
-    operation.fFlags = FOF_NO_UI;
-    SHFileOperationW(&operation);
-    if (!FileExists(path_) || GetTickCount64() >= end) {
-      return;
-    }
-    Sleep(20);
-  }
+  WaitFor(
+      [&] {
+        SHFILEOPSTRUCTW operation{};
+        operation.wFunc = FO_DELETE;
+        operation.pFrom = from.c_str();
+        operation.fFlags = FOF_NO_UI;
+        SHFileOperationW(&operation);
+        return !FileExists(path_);
+      },
+      5000);
 }
 
 void TempFolder::CopyFromBuild(const std::wstring& name, const std::wstring& as) const {

@@ -39,4 +39,30 @@ std::vector<std::string> Lines(const std::string& text);
 // slower machine than the usual one sets, such as the emulated 32-bit PC.
 DWORD ScaledTimeout(DWORD ms);
 
+// Every wait below is scaled by ScaledTimeout.
+inline constexpr DWORD kUiTimeoutMs = 15000;
+inline constexpr DWORD kUiPollMs = 20;
+
+// The one wait of the tests: polls `condition` until it holds (true) or the time-out has passed
+// (false).
+template <typename Condition>
+bool WaitFor(Condition condition, DWORD timeoutMs = kUiTimeoutMs) {
+  const ULONGLONG end = GetTickCount64() + ScaledTimeout(timeoutMs);
+  for (;;) {
+    if (condition()) {
+      return true;
+    }
+    if (GetTickCount64() >= end) {
+      return false;
+    }
+    Sleep(kUiPollMs);
+  }
+}
+
+// For what must not happen: true when `happened` stays false for the whole time-out.
+template <typename Condition>
+bool StaysFalse(Condition happened, DWORD timeoutMs) {
+  return !WaitFor(happened, timeoutMs);
+}
+
 }  // namespace quorvel::test

@@ -96,4 +96,15 @@ DWORD ScaledTimeout(DWORD ms) {
   return ms == INFINITE ? INFINITE : static_cast<DWORD>(std::min<ULONGLONG>(scaled, INFINITE - 1));
 }
 
+double NowMs() {
+  static const double ticksPerMs = [] {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(frequency.QuadPart) / 1000.0;
+  }();
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) / ticksPerMs;
+}
+
 }  // namespace quorvel::test

@@ -65,4 +65,8 @@ bool StaysFalse(Condition happened, DWORD timeoutMs) {
   return !WaitFor(happened, timeoutMs);
 }
 
+// A steady clock in milliseconds at the performance counter's resolution, for the benchmarks'
+// figures.
+double NowMs();
+
 }  // namespace quorvel::test

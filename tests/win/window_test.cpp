@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "unit/fakes/idle_services.h"
 #include "windows/com_set_win32.h"
 #include "windows/control_ids.h"
 #include "windows/quorvel1_win32.h"
@@ -18,33 +19,14 @@ namespace quorvel {
 namespace {
 
 using namespace control_id;
-
-class NoHost final : public WindowHost {
- public:
-  Quorvel1* LoadQuorvel1() override { return nullptr; }
-  bool Quorvel1Loaded() const override { return false; }
-  void ShowQuorvel1() override {}
-  void HideComSet() override {}
-  void UnloadComSet() override {}
-  void UnloadQuorvel1() override {}
-};
-
-class NoBoxes final : public MessageBoxService {
- public:
-  void Show(const MessageBoxSpec&) override {}
-};
+using test::NoBoxes;
+using test::NoHost;
+using test::NoPump;
 
 class SomePorts final : public SerialPortList {
  public:
   std::vector<SerialPort> Present() override { return present; }
   std::vector<SerialPort> present;
-};
-
-class NoPump final : public EventPump {
- public:
-  void DispatchPending() override {}
-  void WaitForInput(uint32_t) override {}
-  uint64_t NowMs() override { return 0; }
 };
 
 // Sets one system colour for the time of a test: the whole desktop sees it, so it is put back.

@@ -79,6 +79,8 @@ class OldestWindows {
   OldestWindows& operator=(const OldestWindows&) = delete;
 };
 
+bool SamePath(const std::wstring& a, const std::wstring& b) { return Lower(a) == Lower(b); }
+
 TEST(LibraryPlaces, TheFirstFolderHoldingTheLibraryIsTakenAndLaterOnesAreNotTried) {
   TempFolder empty;
   TempFolder first;
@@ -125,29 +127,30 @@ TEST(LibraryPlaces, ALibraryOfTheOtherArchitectureIsReportedAsSuchNotPassedOver)
   EXPECT_EQ(library.Api().get_axes, nullptr);
 }
 
+// Without the safe-search flags the program cannot keep a library's own libraries out of the
+// current folder and PATH, but it has them looked for in the library's folder first: copies of
+// the bus library and of its helper planted in both are not what it takes.
 TEST(LibraryPlaces, OnTheOldestWindowsOnlyTheGivenFoldersAreSearched) {
   OldestWindows oldest;
   EXPECT_FALSE(SafeLibrarySearchAvailable());
   TempFolder planted;
   planted.CopyFromBuild(L"ZVNTCOM.DLL");
+  planted.CopyFromBuild(L"with_helper\\ZVNTHELP.DLL", L"ZVNTHELP.DLL");
   TempFolder empty;
-  wchar_t previousDirectory[MAX_PATH] = {};
-  GetCurrentDirectoryW(MAX_PATH, previousDirectory);
-  std::wstring previousPath(32767, L'\0');
-  previousPath.resize(GetEnvironmentVariableW(L"PATH", previousPath.data(), 32767));
-  SetCurrentDirectoryW(planted.Path().c_str());
-  SetEnvironmentVariableW(L"PATH", (planted.Path() + L";" + previousPath).c_str());
+  TempFolder given;
+  given.CopyFromBuild(L"with_helper\\ZVNTCOM.DLL", L"ZVNTCOM.DLL");
+  given.CopyFromBuild(L"with_helper\\ZVNTHELP.DLL", L"ZVNTHELP.DLL");
+  const test::CurrentFolderAndPath unsafe(planted.Path(), planted.Path());
 
   ZvntLibrary missing;
-  const ZvntLoadStatus missingStatus = missing.Load(empty.Path()).status;
-  const bool plantedLoaded = GetModuleHandleW(L"ZVNTCOM.DLL") != nullptr;
-  SetCurrentDirectoryW(previousDirectory);
-  SetEnvironmentVariableW(L"PATH", previousPath.c_str());
-  EXPECT_EQ(missingStatus, ZvntLoadStatus::LibraryMissing);
-  EXPECT_FALSE(plantedLoaded);
+  EXPECT_EQ(missing.Load(empty.Path()).status, ZvntLoadStatus::LibraryMissing);
+  EXPECT_EQ(test::LoadedModulePath(L"ZVNTCOM.DLL"), L"");
 
   ZvntLibrary present;
-  EXPECT_EQ(present.Load(planted.Path()).status, ZvntLoadStatus::Loaded);
+  const ZvntLoadResult result = present.Load(given.Path());
+  EXPECT_EQ(result.status, ZvntLoadStatus::Loaded);
+  EXPECT_TRUE(SamePath(test::LoadedModulePath(L"ZVNTHELP.DLL"), given.File(L"ZVNTHELP.DLL")))
+      << test::LoadedModulePath(L"ZVNTHELP.DLL");
 }
 
 TEST(LibraryPlaces, OnTheOldestWindowsSizesComeFromTheSystemDpi) {

@@ -56,6 +56,34 @@ void TempFolder::CopyFromBuild(const std::wstring& name, const std::wstring& as)
   }
 }
 
+CurrentFolderAndPath::CurrentFolderAndPath(const std::wstring& currentFolder,
+                                           const std::wstring& pathFront) {
+  previousFolder_.resize(MAX_PATH);
+  previousFolder_.resize(GetCurrentDirectoryW(MAX_PATH, previousFolder_.data()));
+  previousPath_.resize(32767);
+  previousPath_.resize(GetEnvironmentVariableW(L"PATH", previousPath_.data(), 32767));
+  if (!currentFolder.empty() && !SetCurrentDirectoryW(currentFolder.c_str())) {
+    throw std::runtime_error("cannot change the current folder");
+  }
+  if (!pathFront.empty()) {
+    SetEnvironmentVariableW(L"PATH", (pathFront + L";" + previousPath_).c_str());
+  }
+}
+
+CurrentFolderAndPath::~CurrentFolderAndPath() {
+  SetCurrentDirectoryW(previousFolder_.c_str());
+  SetEnvironmentVariableW(L"PATH", previousPath_.c_str());
+}
+
+std::wstring LoadedModulePath(const wchar_t* name) {
+  HMODULE module = GetModuleHandleW(name);
+  if (module == nullptr) {
+    return {};
+  }
+  wchar_t path[MAX_PATH] = {};
+  return std::wstring(path, GetModuleFileNameW(module, path, MAX_PATH));
+}
+
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
   std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
   out << bytes;

@@ -29,6 +29,23 @@ class TempFolder {
   std::wstring path_;
 };
 
+// This process's current folder, and a folder put in front of its PATH, for as long as this
+// lives (an empty one leaves it as it is): where no library may be taken from.
+class CurrentFolderAndPath {
+ public:
+  CurrentFolderAndPath(const std::wstring& currentFolder, const std::wstring& pathFront);
+  ~CurrentFolderAndPath();
+  CurrentFolderAndPath(const CurrentFolderAndPath&) = delete;
+  CurrentFolderAndPath& operator=(const CurrentFolderAndPath&) = delete;
+
+ private:
+  std::wstring previousFolder_;
+  std::wstring previousPath_;
+};
+
+// The file of the module of that name loaded in this process; empty when none is.
+std::wstring LoadedModulePath(const wchar_t* name);
+
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);

@@ -21,7 +21,6 @@ LateBoundApi Resolve() {
 }
 
 const LateBoundApi kResolved = Resolve();
-const LateBoundApi kNone{};
 const LateBoundApi* current = &kResolved;
 
 }  // namespace
@@ -40,6 +39,8 @@ void RestrictLibrarySearch() {
   }
 }
 
-void PretendOldestWindowsForTesting(bool oldest) { current = oldest ? &kNone : &kResolved; }
+void PretendLateBoundForTesting(const LateBoundApi* api) {
+  current = api != nullptr ? api : &kResolved;
+}
 
 }  // namespace quorvel

@@ -70,13 +70,27 @@ class SystemFolderLibrary {
   bool copied_ = false;
 };
 
-// As on a Windows 7 SP1 without updates, for the length of a test.
-class OldestWindows {
+// As on a system whose newer functions are `api`'s, for the length of a test.
+class PretendSystem {
  public:
-  OldestWindows() { PretendOldestWindowsForTesting(true); }
-  ~OldestWindows() { PretendOldestWindowsForTesting(false); }
-  OldestWindows(const OldestWindows&) = delete;
-  OldestWindows& operator=(const OldestWindows&) = delete;
+  explicit PretendSystem(const LateBoundApi& api) : before_(&LateBound()) {
+    PretendLateBoundForTesting(&api);
+  }
+  ~PretendSystem() { PretendLateBoundForTesting(before_); }
+  PretendSystem(const PretendSystem&) = delete;
+  PretendSystem& operator=(const PretendSystem&) = delete;
+
+ private:
+  const LateBoundApi* before_;
+};
+
+// A Windows 7 SP1 without updates: none of the newer functions.
+const LateBoundApi kOldestWindows{};
+
+// As on the oldest Windows, for the length of a test.
+class OldestWindows : public PretendSystem {
+ public:
+  OldestWindows() : PretendSystem(kOldestWindows) {}
 };
 
 bool SamePath(const std::wstring& a, const std::wstring& b) { return Lower(a) == Lower(b); }
@@ -153,23 +167,50 @@ TEST(LibraryPlaces, OnTheOldestWindowsOnlyTheGivenFoldersAreSearched) {
       << test::LoadedModulePath(L"ZVNTHELP.DLL");
 }
 
-TEST(LibraryPlaces, OnTheOldestWindowsSizesComeFromTheSystemDpi) {
+UINT SystemDpi() {
   HDC screen = GetDC(nullptr);
-  const UINT systemDpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
+  const UINT dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
   ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+// A newer system's per-window functions as they would answer on a second screen at twice the
+// system DPI, with a frame a pixel wider on each side than the system's: under Wine the real
+// ones answer exactly as the older functions do, so only these show which of them was asked.
+UINT WINAPI DoubleDpiForWindow(HWND) { return 2 * SystemDpi(); }
+BOOL WINAPI WiderFrameForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT) {
+  if (!AdjustWindowRectEx(rect, style, menu, exStyle)) {
+    return FALSE;
+  }
+  InflateRect(rect, 1, 1);
+  return TRUE;
+}
+
+TEST(LibraryPlaces, OnTheOldestWindowsSizesComeFromTheSystemDpi) {
+  const UINT systemDpi = SystemDpi();
   constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
   RECT expected{0, 0, TwipsToPixels(5535, systemDpi), TwipsToPixels(3375, systemDpi)};
   AdjustWindowRectEx(&expected, kStyle, FALSE, 0);
-
-  OldestWindows oldest;
   HWND window =
       CreateWindowExW(0, L"STATIC", L"", kStyle, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(DpiOf(window), systemDpi);
+
+  LateBoundApi newer;
+  newer.GetDpiForWindow = DoubleDpiForWindow;
+  newer.AdjustWindowRectExForDpi = WiderFrameForDpi;
+  const PretendSystem newerWindows(newer);
+  // Where the newer functions are, they decide.
+  EXPECT_EQ(DpiOf(window), 2 * systemDpi);
+  EXPECT_EQ(WindowSizeForClient(5535, 3375, kStyle, 0, systemDpi).cx,
+            expected.right - expected.left + 2);
+  {
+    OldestWindows oldest;
+    EXPECT_EQ(DpiOf(window), systemDpi);
+    const SIZE size = WindowSizeForClient(5535, 3375, kStyle, 0, systemDpi);
+    EXPECT_EQ(size.cx, expected.right - expected.left);
+    EXPECT_EQ(size.cy, expected.bottom - expected.top);
+  }
   DestroyWindow(window);
-  const SIZE size = WindowSizeForClient(5535, 3375, kStyle, 0, systemDpi);
-  EXPECT_EQ(size.cx, expected.right - expected.left);
-  EXPECT_EQ(size.cy, expected.bottom - expected.top);
 }
 
 class ProgramLibraryTest : public ::testing::Test {

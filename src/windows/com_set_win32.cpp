@@ -91,7 +91,8 @@ void ComSetWindow::Layout() {
 // Run when the fonts or the entries change: the entries' height follows the list's font, and the
 // open list is made wide enough for the longest device name.
 void ComSetWindow::SizePortList() {
-  HWND list = Port().Handle();
+  const ComboBox port = Port();
+  HWND list = port.Handle();
   if (list == nullptr) {
     return;
   }
@@ -115,16 +116,15 @@ void ComSetWindow::SizePortList() {
   }
 
   const int height = metrics.tmHeight + MulDiv(2, static_cast<int>(Dpi()), 96);
-  SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height);
-  SendMessageW(list, CB_SETITEMHEIGHT, 0, height);
+  port.SetItemHeight(-1, height);
+  port.SetItemHeight(0, height);
   const int margin = MulDiv(4, static_cast<int>(Dpi()), 96);
   const int wanted = widest == 0 ? 0
                                  : margin + portNumberWidth_ + 3 * margin + widest + margin +
                                        GetSystemMetrics(SM_CXVSCROLL);
   RECT box{};
   GetWindowRect(list, &box);
-  SendMessageW(list, CB_SETDROPPEDWIDTH,
-               static_cast<WPARAM>(std::max<LONG>(wanted, box.right - box.left)), 0);
+  port.SetDroppedWidth(static_cast<int>(std::max<LONG>(wanted, box.right - box.left)));
 }
 
 void ComSetWindow::DrawPortEntry(const DRAWITEMSTRUCT& item) const {

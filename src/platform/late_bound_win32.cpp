@@ -24,7 +24,6 @@ LateBoundApi Resolve() {
 }
 
 const LateBoundApi kResolved = Resolve();
-const LateBoundApi kNone{};
 const LateBoundApi* current = &kResolved;
 
 }  // namespace
@@ -75,6 +74,8 @@ const DeviceSetupApi* DeviceSetup() {
   return loaded;
 }
 
-void PretendOldestWindowsForTesting(bool oldest) { current = oldest ? &kNone : &kResolved; }
+void PretendLateBoundForTesting(const LateBoundApi* api) {
+  current = api != nullptr ? api : &kResolved;
+}
 
 }  // namespace quorvel

@@ -45,8 +45,8 @@ inline bool SafeLibrarySearchAvailable() { return LateBound().SetDefaultDllDirec
 // current folder or PATH. Called first thing at start.
 void RestrictLibrarySearch();
 
-// For tests: behave as on a Windows 7 SP1 without later updates (every entry null), or as the
-// system really is.
-void PretendOldestWindowsForTesting(bool oldest);
+// For tests: behave as a system whose newer functions are those of `api` (every entry null: a
+// Windows 7 SP1 without later updates); null: as the system really is.
+void PretendLateBoundForTesting(const LateBoundApi* api);
 
 }  // namespace quorvel

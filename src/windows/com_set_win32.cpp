@@ -50,19 +50,6 @@ constexpr std::array<ControlLayout, 10> kControls = {{
 }};
 // clang-format on
 
-// A font selected into a device context for as long as this lives.
-class SelectedFont {
- public:
-  SelectedFont(HDC dc, HFONT font) : dc_(dc), previous_(SelectObject(dc, font)) {}
-  ~SelectedFont() { SelectObject(dc_, previous_); }
-  SelectedFont(const SelectedFont&) = delete;
-  SelectedFont& operator=(const SelectedFont&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ previous_;
-};
-
 int TextWidth(HDC dc, const std::wstring& text) {
   SIZE size{};
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
@@ -110,43 +97,40 @@ void ComSetWindow::Layout() {
 // Run when the fonts or the entries change: the entries' height follows the list's font, and the
 // open list is made wide enough for the longest device name.
 void ComSetWindow::SizePortList() {
-  HWND list = Port().Handle();
+  const ComboBox port = Port();
+  HWND list = port.Handle();
   if (list == nullptr) {
     return;
   }
-  HDC dc = GetDC(list);
   TEXTMETRICW metrics{};
   int widest = 0;
   {
-    const SelectedFont font(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
-    GetTextMetricsW(dc, &metrics);
+    DeviceContext dc(list);
+    dc.Select(reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    GetTextMetricsW(dc.Handle(), &metrics);
     // The names begin at the same place whatever ports are present: after the widest number.
-    portNumberWidth_ = TextWidth(dc, std::to_wstring(kHighestComPort));
+    portNumberWidth_ = TextWidth(dc.Handle(), std::to_wstring(kHighestComPort));
     for (const PortEntry& entry : portEntries_) {
-      portNumberWidth_ = std::max(portNumberWidth_, TextWidth(dc, entry.text));
+      portNumberWidth_ = std::max(portNumberWidth_, TextWidth(dc.Handle(), entry.text));
     }
-  }
-  {
-    const SelectedFont font(dc, deviceNames_.Handle());
+    dc.Select(deviceNames_.Handle());
     for (const PortEntry& entry : portEntries_) {
       if (!entry.device.empty()) {
-        widest = std::max(widest, TextWidth(dc, entry.device));
+        widest = std::max(widest, TextWidth(dc.Handle(), entry.device));
       }
     }
   }
-  ReleaseDC(list, dc);
 
   const int height = metrics.tmHeight + MulDiv(2, static_cast<int>(Dpi()), 96);
-  SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height);
-  SendMessageW(list, CB_SETITEMHEIGHT, 0, height);
+  port.SetItemHeight(-1, height);
+  port.SetItemHeight(0, height);
   const int margin = MulDiv(4, static_cast<int>(Dpi()), 96);
   const int wanted = widest == 0 ? 0
                                  : margin + portNumberWidth_ + 3 * margin + widest + margin +
                                        GetSystemMetrics(SM_CXVSCROLL);
   RECT box{};
   GetWindowRect(list, &box);
-  SendMessageW(list, CB_SETDROPPEDWIDTH,
-               static_cast<WPARAM>(std::max<LONG>(wanted, box.right - box.left)), 0);
+  port.SetDroppedWidth(static_cast<int>(std::max<LONG>(wanted, box.right - box.left)));
 }
 
 void ComSetWindow::DrawPortEntry(const DRAWITEMSTRUCT& item) const {
@@ -160,8 +144,8 @@ void ComSetWindow::DrawPortEntry(const DRAWITEMSTRUCT& item) const {
                                                                 : COLOR_WINDOWTEXT;
     SetTextColor(item.hDC, GetSysColor(textColour));
     SetBkMode(item.hDC, TRANSPARENT);
-    const SelectedFont font(item.hDC,
-                            reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
+    const DeviceContext font(
+        item.hDC, reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
     const int margin = MulDiv(4, static_cast<int>(Dpi()), 96);
     constexpr UINT kFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
     RECT text = item.rcItem;
@@ -170,7 +154,7 @@ void ComSetWindow::DrawPortEntry(const DRAWITEMSTRUCT& item) const {
     // The closed box shows the entry itself; the names are for choosing.
     if (!inField && !entry.device.empty()) {
       text.left += portNumberWidth_ + 3 * margin;
-      const SelectedFont nameFont(item.hDC, deviceNames_.Handle());
+      const DeviceContext nameFont(item.hDC, deviceNames_.Handle());
       DrawTextW(item.hDC, entry.device.c_str(), static_cast<int>(entry.device.size()), &text,
                 kFormat | DT_END_ELLIPSIS);
     }

@@ -97,6 +97,14 @@ std::wstring ComboBox::Text() const { return WindowText(control_); }
 
 void ComboBox::SetText(const std::wstring& text) const { SetWindowTextW(control_, text.c_str()); }
 
+void ComboBox::SetItemHeight(int index, int height) const {
+  SendMessageW(control_, CB_SETITEMHEIGHT, static_cast<WPARAM>(index), height);
+}
+
+void ComboBox::SetDroppedWidth(int width) const {
+  SendMessageW(control_, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
+}
+
 std::wstring Edit::Text() const { return WindowText(control_); }
 
 void Edit::SetText(const std::wstring& text) const { SetWindowTextW(control_, text.c_str()); }

@@ -36,6 +36,10 @@ class ComboBox {
   // The edit field's text (the selected entry's for a list that cannot be typed into).
   std::wstring Text() const;
   void SetText(const std::wstring& text) const;
+  // For an owner-drawn list: the height of its entries (index 0) or of the closed box (-1).
+  void SetItemHeight(int index, int height) const;
+  // The open list's width in pixels; it is never narrower than the closed box.
+  void SetDroppedWidth(int width) const;
 
  private:
   HWND control_;

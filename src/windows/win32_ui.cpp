@@ -14,9 +14,8 @@ UINT DpiOf(HWND hwnd) {
       return dpi;
     }
   }
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+  const DeviceContext screen(nullptr);
+  const int dpi = GetDeviceCaps(screen.Handle(), LOGPIXELSY);
   return dpi > 0 ? static_cast<UINT>(dpi) : 96U;
 }
 
@@ -51,6 +50,35 @@ void Font::Reset() {
   }
 }
 
+DeviceContext::DeviceContext(HWND window, HFONT font)
+    : window_(window), taken_(true), dc_(GetDC(window)) {
+  if (font != nullptr) {
+    Select(font);
+  }
+}
+
+DeviceContext::DeviceContext(HDC lent, HFONT font) : dc_(lent) { Select(font); }
+
+DeviceContext::~DeviceContext() {
+  Restore();
+  if (taken_) {
+    ReleaseDC(window_, dc_);
+  }
+}
+
+void DeviceContext::Select(HFONT font) {
+  Restore();
+  previous_ = SelectObject(dc_, font);
+  selected_ = true;
+}
+
+void DeviceContext::Restore() {
+  if (selected_) {
+    SelectObject(dc_, previous_);
+    selected_ = false;
+  }
+}
+
 SolidBrush::SolidBrush(COLORREF colour) : brush_(CreateSolidBrush(colour)) {}
 
 SolidBrush::~SolidBrush() {
@@ -71,13 +99,10 @@ namespace {
 
 int WrappedTextHeight(HWND label, HFONT font, int width) {
   const std::wstring text = WindowText(label);
-  HDC dc = GetDC(label);
-  HGDIOBJ previous = SelectObject(dc, font);
+  const DeviceContext dc(label, font);
   RECT rect{0, 0, width, 0};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect,
+  DrawTextW(dc.Handle(), text.c_str(), static_cast<int>(text.size()), &rect,
             DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-  SelectObject(dc, previous);
-  ReleaseDC(label, dc);
   return rect.bottom - rect.top;
 }
 

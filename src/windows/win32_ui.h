@@ -38,6 +38,31 @@ class Font {
   HFONT font_ = nullptr;
 };
 
+// A device context, with a font selected into it if one is given, for as long as this lives:
+// a window's (the screen's for null), taken here and released at the end, or one the system lends
+// for drawing, which stays the lender's. The font selected before is put back at the end.
+class DeviceContext {
+ public:
+  explicit DeviceContext(HWND window, HFONT font = nullptr);
+  DeviceContext(HDC lent, HFONT font);
+  ~DeviceContext();
+  DeviceContext(const DeviceContext&) = delete;
+  DeviceContext& operator=(const DeviceContext&) = delete;
+
+  HDC Handle() const { return dc_; }
+  // Puts the font selected before back, then selects `font` in its place.
+  void Select(HFONT font);
+
+ private:
+  void Restore();
+
+  HWND window_ = nullptr;
+  bool taken_ = false;
+  HDC dc_;
+  bool selected_ = false;
+  HGDIOBJ previous_ = nullptr;
+};
+
 class SolidBrush {
  public:
   explicit SolidBrush(COLORREF colour);

@@ -18,19 +18,16 @@
 #include "bus/zvnt_library.h"
 #include "startup/main_module.h"
 #include "test_support.h"
+#include "unit/fakes/idle_services.h"
 #include "windows/control_ids.h"
 #include "windows/quorvel1_win32.h"
 
 namespace {
 
 using namespace quorvel;
-
-double NowMs() {
-  LARGE_INTEGER counter, frequency;
-  QueryPerformanceCounter(&counter);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
+using test::NoBoxes;
+using test::NoHost;
+using test::NowMs;
 
 // The stand-in's table, and what the timed table below has seen in the current search.
 const ZvntApi* real = nullptr;
@@ -157,21 +154,6 @@ bool Painted(HWND window) {
   }
   return !unpainted;
 }
-
-class NoHost final : public WindowHost {
- public:
-  Quorvel1* LoadQuorvel1() override { return nullptr; }
-  bool Quorvel1Loaded() const override { return false; }
-  void ShowQuorvel1() override {}
-  void HideComSet() override {}
-  void UnloadComSet() override {}
-  void UnloadQuorvel1() override {}
-};
-
-class NoBoxes final : public MessageBoxService {
- public:
-  void Show(const MessageBoxSpec&) override {}
-};
 
 // The least any program could do once the bus is connected: show an axis window that is built
 // already and let it paint. Measured on this thread, as the program does it on its own.

@@ -43,17 +43,7 @@
 namespace {
 
 using namespace quorvel;
-
-double NowMs() {
-  static const double ticksPerMs = [] {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(frequency.QuadPart) / 1000.0;
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) / ticksPerMs;
-}
+using test::NowMs;
 
 // The stand-in's table; what the timed table has seen since the last reset.
 const ZvntApi* real = nullptr;

@@ -22,13 +22,7 @@
 namespace {
 
 using namespace quorvel;
-
-double NowMs() {
-  LARGE_INTEGER counter, frequency;
-  QueryPerformanceCounter(&counter);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
+using test::NowMs;
 
 class Handle {
  public:

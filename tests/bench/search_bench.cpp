@@ -24,6 +24,7 @@
 namespace {
 
 using namespace quorvel;
+using test::NowMs;
 
 double Seconds(const FILETIME& time) {
   ULARGE_INTEGER value;
@@ -42,13 +43,6 @@ double ThreadCpuSeconds(HANDLE thread) {
   FILETIME creation, exit, kernel, user;
   GetThreadTimes(thread, &creation, &exit, &kernel, &user);
   return Seconds(kernel) + Seconds(user);
-}
-
-double NowMs() {
-  LARGE_INTEGER counter, frequency;
-  QueryPerformanceCounter(&counter);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
 LRESULT CALLBACK PlainProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

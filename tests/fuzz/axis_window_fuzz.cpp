@@ -7,6 +7,7 @@
 
 #include "fuzz_support.h"
 #include "unit/fakes/fake_quorvel1_view.h"
+#include "unit/fakes/idle_services.h"
 #include "windows/quorvel1.h"
 
 namespace quorvel {
@@ -56,27 +57,10 @@ int32_t ZVNT_CALL Exchange(int32_t oldAxis, int32_t newAxis) {
 constexpr ZvntApi kApi{Reopen, Init, State, GetAxes, Close,  Form1,
                        Form3,  Read, Write, Load,    Unform, Exchange};
 
-class NoPump final : public EventPump {
- public:
-  void DispatchPending() override {}
-  void WaitForInput(uint32_t) override {}
-  uint64_t NowMs() override { return 0; }
-};
-
 class Boxes final : public MessageBoxService {
  public:
   void Show(const MessageBoxSpec& box) override { shown.push_back(box); }
   std::vector<MessageBoxSpec> shown;
-};
-
-class NoHost final : public WindowHost {
- public:
-  Quorvel1* LoadQuorvel1() override { std::abort(); }
-  bool Quorvel1Loaded() const override { return true; }
-  void ShowQuorvel1() override {}
-  void HideComSet() override {}
-  void UnloadComSet() override {}
-  void UnloadQuorvel1() override {}
 };
 
 struct Rig {
@@ -88,11 +72,11 @@ struct Rig {
     window.OnLoad();
   }
   MainModule shared;
-  NoPump pump;
+  test::NoPump pump;
   KelWrapper kel{kApi, pump};
   Boxes boxes;
   test::FakeQuorvel1View view;
-  NoHost host;
+  test::NoHost host;
   Quorvel1 window{shared, kApi, kel, boxes, view, host};
 };
 

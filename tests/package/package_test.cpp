@@ -57,10 +57,7 @@ constexpr DWORD kSlowLimitMs = 60000;
 
 // True once the window shows the text (or, with a message box open, false at once).
 bool WaitForText(const ProgramRun& run, HWND window, const std::wstring& expected) {
-  const ULONGLONG end = GetTickCount64() + kSlowLimitMs;
-  while (Text(window) != expected && run.NoMessageBox() && GetTickCount64() < end) {
-    Sleep(20);
-  }
+  test::WaitFor([&] { return Text(window) == expected || !run.NoMessageBox(); }, kSlowLimitMs);
   return Text(window) == expected;
 }
 

@@ -3,7 +3,6 @@
 
 #include "bus/zvnt_library.h"
 #include "test_support.h"
-#include "ui_driver.h"
 
 namespace quorvel {
 namespace {
@@ -62,23 +61,41 @@ TEST(BusLibrary, MissingExportIsNamedAndNothingStaysBound) {
   EXPECT_TRUE(NoneBound(library.Api()));
 }
 
+// A copy of the bus library, and of the helper library a bus library may need, planted in the
+// current folder or on PATH: the program never takes either. The bus library is only loaded by
+// its full path; its helper is looked for beside it and in the system folder, so a search that
+// reached the planted helper would load the library that needs it.
 TEST(BusLibrary, CopiesInTheCurrentFolderOrOnPathAreNeverLoaded) {
   test::TempFolder planted;
   planted.CopyFromBuild(L"ZVNTCOM.DLL");
+  planted.CopyFromBuild(L"with_helper\\ZVNTHELP.DLL", L"ZVNTHELP.DLL");
   test::TempFolder empty;
-  wchar_t previousDirectory[MAX_PATH] = {};
-  GetCurrentDirectoryW(MAX_PATH, previousDirectory);
-  std::wstring previousPath(32767, L'\0');
-  previousPath.resize(GetEnvironmentVariableW(L"PATH", previousPath.data(), 32767));
-  SetCurrentDirectoryW(planted.Path().c_str());
-  SetEnvironmentVariableW(L"PATH", (planted.Path() + L";" + previousPath).c_str());
+  // The library that needs the helper, alone in its folder.
+  test::TempFolder libraryFolder;
+  libraryFolder.CopyFromBuild(L"with_helper\\ZVNTCOM.DLL", L"ZVNTCOM.DLL");
 
-  ZvntLibrary library;
-  const ZvntLoadResult result = library.Load(empty.Path());
-  SetCurrentDirectoryW(previousDirectory);
-  SetEnvironmentVariableW(L"PATH", previousPath.c_str());
-  EXPECT_EQ(result.status, ZvntLoadStatus::LibraryMissing);
-  EXPECT_EQ(GetModuleHandleW(L"ZVNTCOM.DLL"), nullptr);
+  struct Place {
+    const char* name;
+    std::wstring currentFolder;
+    std::wstring pathFront;
+  };
+  const Place places[] = {{"current folder", planted.Path(), L""}, {"PATH", L"", planted.Path()}};
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.name);
+    const test::CurrentFolderAndPath unsafe(place.currentFolder, place.pathFront);
+    ZvntLibrary missing;
+    EXPECT_EQ(missing.Load(empty.Path()).status, ZvntLoadStatus::LibraryMissing);
+    EXPECT_EQ(test::LoadedModulePath(L"ZVNTCOM.DLL"), L"");
+
+    ZvntLibrary needsHelper;
+    EXPECT_EQ(needsHelper.Load(libraryFolder.Path()).status, ZvntLoadStatus::LoadFailed);
+    EXPECT_EQ(test::LoadedModulePath(L"ZVNTHELP.DLL"), L"");
+  }
+
+  // With its helper beside it, the same library loads: the failures above were the helper's.
+  libraryFolder.CopyFromBuild(L"with_helper\\ZVNTHELP.DLL", L"ZVNTHELP.DLL");
+  ZvntLibrary withHelper;
+  EXPECT_EQ(withHelper.Load(libraryFolder.Path()).status, ZvntLoadStatus::Loaded);
 }
 
 }  // namespace

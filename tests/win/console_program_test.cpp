@@ -9,7 +9,7 @@
 #include "common/case_name.h"
 #include "console/json_text.h"
 #include "console_run.h"
-#include "test_support.h"
+#include "program_folder.h"
 
 namespace quorvel {
 namespace {
@@ -19,36 +19,18 @@ using test::Fields;
 
 class ConsoleProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override { Install(""); }
-
   // The bus as the stand-in should simulate it, on top of its built-in default.
-  void Install(const std::string& busConfig) {
-    folder_.CopyFromBuild(L"quorvelc.exe");
-    folder_.CopyFromBuild(L"ZVNTCOM.DLL");
-    test::WriteBytes(folder_.File(L"zvntsim.cfg"), "log calls.log\nsetup 40 ms\n" + busConfig);
-  }
+  void Install(const std::string& busConfig) { program_.SetBusConfig("setup 40 ms\n" + busConfig); }
 
   ConsoleRun Run(const std::wstring& arguments) { return runner_.Run(arguments); }
 
-  // The library calls in order, without the set-up polling and without the result notes.
-  std::vector<std::string> Calls() const {
-    std::vector<std::string> calls;
-    std::istringstream log(test::ReadBytes(folder_.File(L"calls.log")));
-    for (std::string line; std::getline(log, line);) {
-      if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-      }
-      if (line.empty() || line[0] == '#' || line.rfind("_init_zvnt_config@24", 0) == 0 ||
-          line.rfind("_get_zvnt_state@0", 0) == 0) {
-        continue;
-      }
-      calls.push_back(line.substr(0, line.find(" -> ")));
-    }
-    return calls;
-  }
+  // The library calls in order, without the set-up polling and without their results.
+  std::vector<std::string> Calls() const { return program_.Log().CallsWithoutResults(); }
 
-  test::TempFolder folder_;
-  test::ConsoleRunner runner_{folder_};
+  std::wstring File(const wchar_t* name) const { return program_.Folder().File(name); }
+
+  test::ProgramFolder program_{"setup 40 ms\n", {L"quorvelc.exe"}};
+  test::ConsoleRunner runner_{program_.Folder()};
 };
 
 TEST_F(ConsoleProgramTest, SetChangesVerifiesLogsAndAnswersInJson) {
@@ -66,8 +48,8 @@ TEST_F(ConsoleProgramTest, SetChangesVerifiesLogsAndAnswersInJson) {
       std::string::npos)
       << run.out;
 
-  test::KeepJsonForSchemaCheck("log-line", test::ReadBytes(folder_.File(L"line3.jsonl")));
-  std::istringstream log(test::ReadBytes(folder_.File(L"line3.jsonl")));
+  test::KeepJsonForSchemaCheck("log-line", test::ReadBytes(File(L"line3.jsonl")));
+  std::istringstream log(test::ReadBytes(File(L"line3.jsonl")));
   std::vector<FlatJson> lines;
   for (std::string line; std::getline(log, line);) {
     const auto object = ParseFlatJson(line);
@@ -82,9 +64,9 @@ TEST_F(ConsoleProgramTest, SetChangesVerifiesLogsAndAnswersInJson) {
                                std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
 
   // Appended, never rewritten.
-  const std::string first = test::ReadBytes(folder_.File(L"line3.jsonl"));
+  const std::string first = test::ReadBytes(File(L"line3.jsonl"));
   ASSERT_EQ(Run(L"set --port COM1 --axis 0 --delay 21 --log line3.jsonl").exitCode, 0u);
-  const std::string appended = test::ReadBytes(folder_.File(L"line3.jsonl"));
+  const std::string appended = test::ReadBytes(File(L"line3.jsonl"));
   EXPECT_EQ(std::count(appended.begin(), appended.end(), '\n'), 3);
   EXPECT_EQ(appended.substr(0, first.size()), first);
 }
@@ -174,7 +156,7 @@ TEST_P(ConsoleHighPortTest, ReachesTheLibraryInTheInitCall) {
   EXPECT_EQ(std::get<std::string>(Fields(run).at("port")), c.port);
   EXPECT_NE(run.out.find(R"("axes":["7"])"), std::string::npos) << run.out;
   const std::string init = std::string("_init_zvnt_config@24 \"") + c.port + "\" 20 3 0 0 -> 1";
-  const std::vector<std::string> log = test::Lines(test::ReadBytes(folder_.File(L"calls.log")));
+  const std::vector<std::string> log = program_.Log().Lines();
   EXPECT_NE(std::find(log.begin(), log.end(), init), log.end()) << init;
 }
 
@@ -188,7 +170,7 @@ TEST_F(ConsoleProgramTest, BackupOfOneAxisRestoresOntoAnother) {
   Install("axis COM2 3 9=19 12=33\naxis COM2 A\n");
   const ConsoleRun backup = Run(L"backup --port COM2 --axis 3 --file axis3.json");
   ASSERT_EQ(backup.exitCode, 0u) << backup.out << backup.err;
-  test::KeepJsonForSchemaCheck("backup", test::ReadBytes(folder_.File(L"axis3.json")));
+  test::KeepJsonForSchemaCheck("backup", test::ReadBytes(File(L"axis3.json")));
   const ConsoleRun restore = Run(L"restore --port COM2 --axis A --file axis3.json --json");
   ASSERT_EQ(restore.exitCode, 0u) << restore.out << restore.err;
   const ConsoleRun show = Run(L"show --port COM2 --axis A --json");
@@ -200,7 +182,7 @@ TEST_F(ConsoleProgramTest, BackupOfOneAxisRestoresOntoAnother) {
 }
 
 TEST_F(ConsoleProgramTest, WithoutTheLibraryItSaysWhereItLookedAndExitsTwo) {
-  DeleteFileW(folder_.File(L"ZVNTCOM.DLL").c_str());
+  DeleteFileW(File(L"ZVNTCOM.DLL").c_str());
   const ConsoleRun run = Run(L"scan --port COM1 --json");
   EXPECT_EQ(run.exitCode, 2u);
   EXPECT_NE(run.err.find("ZVNTCOM.DLL was not found"), std::string::npos) << run.err;

@@ -95,9 +95,10 @@ ConsoleRun ConsoleRunner::RunCommand(const std::wstring& commandLineText,
   const BOOL started =
       CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags,
                      environment.data(), folder_.Path().c_str(), &startup, &process);
+  const DWORD startError = GetLastError();
   CloseHandle(out);
   CloseHandle(err);
-  EXPECT_TRUE(started);
+  EXPECT_TRUE(started) << "cannot start " << ToUtf8(commandLineText) << ": error " << startError;
   if (started) {
     if (options.whileRunning) {
       options.whileRunning(process.dwProcessId);

@@ -13,7 +13,7 @@
 #include "console/exit_codes.h"
 #include "console/json_text.h"
 #include "console_run.h"
-#include "test_support.h"
+#include "program_folder.h"
 
 namespace quorvel {
 namespace {
@@ -26,44 +26,19 @@ using test::PrintTo;
 // quorvelc, the stand-in and the station script in a folder of their own.
 class Station {
  public:
-  explicit Station(const std::string& busConfig) {
-    folder_.CopyFromBuild(L"quorvelc.exe");
-    folder_.CopyFromBuild(L"ZVNTCOM.DLL");
-    folder_.CopyFromBuild(L"station.cmd");
-    test::WriteBytes(folder_.File(L"zvntsim.cfg"), "log calls.log\nsetup 2 passes\n" + busConfig);
-  }
+  explicit Station(const std::string& busConfig)
+      : program_("setup 2 passes\n" + busConfig, {L"quorvelc.exe", L"station.cmd"}) {}
 
-  const test::TempFolder& Folder() const { return folder_; }
+  const test::TempFolder& Folder() const { return program_.Folder(); }
+  const test::CallLog& Log() const { return program_.Log(); }
   test::ConsoleRunner& Runner() { return runner_; }
 
   // The library calls, without the set-up polling and without their results.
-  std::vector<std::string> Calls() const {
-    std::vector<std::string> calls;
-    for (const std::string& line : test::Lines(test::ReadBytes(folder_.File(L"calls.log")))) {
-      if (line.empty() || line[0] == '#' || line.rfind("_init_zvnt_config@24", 0) == 0 ||
-          line.rfind("_get_zvnt_state@0", 0) == 0) {
-        continue;
-      }
-      calls.push_back(line.substr(0, line.find(" -> ")));
-    }
-    return calls;
-  }
-
-  // Waits until the library has been asked for a call that starts with `prefix`.
-  bool WaitForCall(const std::string& prefix) const {
-    const DWORD until = GetTickCount() + test::ScaledTimeout(20000);
-    while (GetTickCount() < until) {
-      if (test::ReadBytes(folder_.File(L"calls.log")).find(prefix) != std::string::npos) {
-        return true;
-      }
-      Sleep(20);
-    }
-    return false;
-  }
+  std::vector<std::string> Calls() const { return Log().CallsWithoutResults(); }
 
  private:
-  test::TempFolder folder_;
-  test::ConsoleRunner runner_{folder_};
+  test::ProgramFolder program_;
+  test::ConsoleRunner runner_{program_.Folder()};
 };
 
 struct ScriptCase {
@@ -150,8 +125,7 @@ TEST_P(ConsoleCrashTest, EndsWithItsOwnCodeNamingTheExportAndTheChangesBeforeIt)
     EXPECT_NE(run.out.find(R"("changes":)" + c.changes), std::string::npos) << run.out;
   }
   // The crashed call is logged first, with "crash" as its result; a close after it is another.
-  const std::vector<std::string> log =
-      test::Lines(test::ReadBytes(station.Folder().File(L"calls.log")));
+  const std::vector<std::string> log = station.Log().Lines();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back().rfind("_close_zvnt_brk@0 -> ", 0) == 0 &&
                 log.back().find("-> crash") == std::string::npos,
@@ -244,7 +218,7 @@ class ConsoleInterruptTest : public ::testing::Test {
     ConsoleOptions options;
     options.ownConsole = true;
     options.whileRunning = [&station, call](DWORD processId) {
-      ASSERT_TRUE(station.WaitForCall(call));
+      ASSERT_TRUE(station.Log().WaitForLine(call, 20000));
       PressCtrlC(processId);
     };
     return station.Runner().Run(arguments, options);

@@ -9,11 +9,9 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 #include "common/case_name.h"
-#include "test_support.h"
-#include "ui_driver.h"
+#include "program_folder.h"
 #include "windows/control_ids.h"
 
 namespace quorvel {
@@ -31,45 +29,15 @@ constexpr const wchar_t* kJapaneseCaption = L"通信設定";
 // quorvel.exe beside the stand-in library in a folder of its own, and the library's call log.
 class HostileFixture {
  protected:
-  void Install() {
-    folder_.CopyFromBuild(L"quorvel.exe");
-    folder_.CopyFromBuild(L"ZVNTCOM.DLL");
-    test::WriteBytes(folder_.File(L"zvntsim.cfg"), "log calls.log\nsetup 40 ms\n");
-  }
-
-  std::unique_ptr<ProgramRun> Start() {
-    auto run = std::make_unique<ProgramRun>(folder_.File(L"quorvel.exe"), L"", folder_.Path());
-    EXPECT_TRUE(run->Started());
-    return run;
-  }
-
-  // The calls from the `first`-th on, each without the notes after its result.
+  // The calls from the `first`-th on.
   std::vector<std::string> CallsAfter(size_t first) const {
-    std::vector<std::string> calls = Calls();
-    calls.erase(calls.begin(),
-                calls.begin() + static_cast<std::ptrdiff_t>(std::min(first, calls.size())));
-    for (std::string& call : calls) {
-      const size_t arrow = call.find(" -> ");
-      if (arrow != std::string::npos) {
-        call = call.substr(0, call.find(' ', arrow + 4));
-      }
-    }
-    return calls;
+    const std::vector<std::string> calls = folder_.Log().Calls();
+    return {calls.begin() + static_cast<std::ptrdiff_t>(std::min(first, calls.size())),
+            calls.end()};
   }
-
-  // The library calls, without the set-up polling.
-  std::vector<std::string> Calls() const {
-    std::vector<std::string> calls;
-    std::istringstream log(test::ReadBytes(folder_.File(L"calls.log")));
-    for (std::string line; std::getline(log, line);) {
-      if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-      }
-      if (!line.empty() && line[0] != '#' && line.rfind("_get_zvnt_state@0", 0) != 0) {
-        calls.push_back(line);
-      }
-    }
-    return calls;
+  size_t CallCount() const { return folder_.Log().Calls().size(); }
+  bool BoxOrCallsAfter(const ProgramRun& run, size_t first, size_t expected) const {
+    return !run.NoMessageBox() || CallsAfter(first).size() > expected;
   }
 
   HWND SearchOnCom1(ProgramRun& run) {
@@ -81,7 +49,10 @@ class HostileFixture {
     return run.WaitForWindow(kQuorvel1Class);
   }
 
-  test::TempFolder folder_;
+  // As long as a click or a pick takes to send something or open a box, where nothing may come.
+  static constexpr DWORD kQuietMs = 300;
+
+  test::ProgramFolder folder_{"setup 40 ms\n"};
 };
 
 struct SettingsCase {
@@ -145,8 +116,15 @@ std::vector<std::wstring> NamesIn(const std::wstring& folder) {
   return names;
 }
 
-class HostileSettingsFile : public HostileFixture, public ::testing::TestWithParam<SettingsCase> {
+// quorvel.exe beside the stand-in in a folder that holds nothing else until a test puts its
+// settings file there; the stand-in logs nothing, so the folder stays as the program found it.
+class HostileSettingsFile : public ::testing::TestWithParam<SettingsCase> {
  protected:
+  HostileSettingsFile() {
+    folder_.CopyFromBuild(L"quorvel.exe");
+    folder_.CopyFromBuild(L"ZVNTCOM.DLL");
+  }
+
   static FILETIME LongAgo() {
     SYSTEMTIME time{2001, 1, 1, 1, 12, 0, 0, 0};
     FILETIME fileTime{};
@@ -171,23 +149,24 @@ class HostileSettingsFile : public HostileFixture, public ::testing::TestWithPar
 
   // Starts the program on the file as it stands, reads the set-up window's caption, closes it.
   std::wstring StartAndClose() {
-    auto run = Start();
-    HWND comSet = run->WaitForWindow(kComSetClass);
-    EXPECT_NE(comSet, nullptr) << "program state " << run->WaitForExit(0);
+    ProgramRun run(folder_.File(L"quorvel.exe"), L"", folder_.Path());
+    EXPECT_TRUE(run.Started());
+    HWND comSet = run.WaitForWindow(kComSetClass);
+    EXPECT_NE(comSet, nullptr) << "program state " << run.WaitForExit(0);
     if (comSet == nullptr) {
       return {};
     }
     const std::wstring caption = Text(comSet);
     PostMessageW(comSet, WM_CLOSE, 0, 0);
-    EXPECT_EQ(run->WaitForExit(), 0u);
+    EXPECT_EQ(run.WaitForExit(), 0u);
     return caption;
   }
+
+  test::TempFolder folder_;
 };
 
 TEST_P(HostileSettingsFile, StartsInThePlainLanguageAndLeavesTheFileAlone) {
   const SettingsCase& c = GetParam();
-  folder_.CopyFromBuild(L"quorvel.exe");
-  folder_.CopyFromBuild(L"ZVNTCOM.DLL");
   const std::wstring ini = folder_.File(L"quorvel.ini");
   test::WriteBytes(ini, c.bytes);
   ASSERT_TRUE(SetWriteTime(ini, LongAgo()));
@@ -224,8 +203,6 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST_F(HostileSettingsFile, AFolderNamedLikeTheFileGivesEnglishAndStaysEmpty) {
-  folder_.CopyFromBuild(L"quorvel.exe");
-  folder_.CopyFromBuild(L"ZVNTCOM.DLL");
   const std::wstring ini = folder_.File(L"quorvel.ini");
   ASSERT_TRUE(CreateDirectoryW(ini.c_str(), nullptr));
 
@@ -241,8 +218,6 @@ TEST_F(HostileSettingsFile, AFolderNamedLikeTheFileGivesEnglishAndStaysEmpty) {
 // denies reading, the program starts in English. (File permissions cannot deny a reader running
 // as root, as the tests do here.)
 TEST_F(HostileSettingsFile, AFileThatCannotBeOpenedGivesEnglish) {
-  folder_.CopyFromBuild(L"quorvel.exe");
-  folder_.CopyFromBuild(L"ZVNTCOM.DLL");
   const std::wstring ini = folder_.File(L"quorvel.ini");
   const std::string bytes = "[Config]\r\nLANG=JP\r\n";
   test::WriteBytes(ini, bytes);
@@ -329,8 +304,7 @@ std::string Hex(wchar_t c) {
 class HostileBoxText : public HostileFixture, public ::testing::Test {
  protected:
   void SetUp() override {
-    Install();
-    run_ = Start();
+    run_ = folder_.Start();
     axisWindow_ = SearchOnCom1(*run_);
     ASSERT_NE(axisWindow_, nullptr);
   }
@@ -353,7 +327,8 @@ class HostileBoxText : public HostileFixture, public ::testing::Test {
       test::SetText(control, L"");
       ASSERT_TRUE(PutOnClipboard(text.text));
       DWORD_PTR result = 0;
-      SendMessageTimeoutW(control, WM_PASTE, 0, 0, SMTO_ABORTIFHUNG, test::kUiTimeoutMs, &result);
+      SendMessageTimeoutW(control, WM_PASTE, 0, 0, SMTO_ABORTIFHUNG,
+                          test::ScaledTimeout(test::kUiTimeoutMs), &result);
     } else {
       test::SetText(control, text.text);
     }
@@ -403,13 +378,13 @@ TEST_F(HostileBoxText, IsAnsweredWithANoticeAndNothingIsSent) {
       } else {
         EXPECT_EQ(length, text.text.size());
       }
-      const size_t callsBefore = Calls().size();
+      const size_t callsBefore = CallCount();
       test::Click(Control(axisWindow_, box.button));
 
       // An empty new number is no change at all: nothing to say, nothing to send.
       if (box.box == Box::NAxis && held.empty()) {
-        Sleep(300);
-        EXPECT_TRUE(run_->NoMessageBox());
+        EXPECT_TRUE(
+            test::StaysFalse([&] { return BoxOrCallsAfter(*run_, callsBefore, 0); }, kQuietMs));
       } else {
         HWND notice = run_->WaitForMessageBox();
         ASSERT_NE(notice, nullptr) << "no notice; the box held " << held.size() << " characters";
@@ -420,7 +395,7 @@ TEST_F(HostileBoxText, IsAnsweredWithANoticeAndNothingIsSent) {
         EXPECT_EQ(content.text.rfind(box.notice, 0), 0u) << content.text.substr(0, 80);
         EXPECT_TRUE(IsClear(content.text));
       }
-      EXPECT_EQ(Calls().size(), callsBefore) << Calls().back();
+      EXPECT_EQ(CallsAfter(callsBefore), std::vector<std::string>{});
       ASSERT_EQ(run_->WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
     }
   }
@@ -432,20 +407,20 @@ TEST_F(HostileBoxText, APickOutsideTheAxisListRunsOnlyForTheEntryShown) {
   HWND list = Control(axisWindow_, kComboCAxis);
   for (const int index : {-1, 1, 100000}) {
     SCOPED_TRACE(index);
-    const size_t callsBefore = Calls().size();
+    const size_t callsBefore = CallCount();
     test::PickComboEntry(list, index);
     const int shown = test::ComboSelection(list);
-    Sleep(300);
-    EXPECT_TRUE(run_->NoMessageBox());
-    const std::vector<std::string> sent = CallsAfter(callsBefore);
-    if (shown < 0) {
-      EXPECT_EQ(sent, std::vector<std::string>{});
-    } else {
+    std::vector<std::string> expected;
+    if (shown >= 0) {
       ASSERT_EQ(shown, 0) << "the list holds axis 0 alone";
-      EXPECT_EQ(sent,
-                (std::vector<std::string>{"_memcmd_form1@24 \"Q1\" 0 0 0 -> 1",
-                                          "_read_svmem@12 0 9 -> 1", "_read_svmem@12 0 12 -> 1"}));
+      expected = {"_memcmd_form1@24 \"Q1\" 0 0 0 -> 1", "_read_svmem@12 0 9 -> 1",
+                  "_read_svmem@12 0 12 -> 1"};
+      test::WaitFor([&] { return CallsAfter(callsBefore).size() >= expected.size(); });
     }
+    // Then nothing more, and no box.
+    EXPECT_TRUE(test::StaysFalse(
+        [&] { return BoxOrCallsAfter(*run_, callsBefore, expected.size()); }, kQuietMs));
+    EXPECT_EQ(CallsAfter(callsBefore), expected);
   }
 }
 
@@ -513,20 +488,19 @@ TEST_F(HostileBoxText, IsReadAsTheRulesSay) {
       test::SetText(control, L"");
       ASSERT_TRUE(PutOnClipboard(row.text.text));
       DWORD_PTR result = 0;
-      SendMessageTimeoutW(control, WM_PASTE, 0, 0, SMTO_ABORTIFHUNG, test::kUiTimeoutMs, &result);
+      SendMessageTimeoutW(control, WM_PASTE, 0, 0, SMTO_ABORTIFHUNG,
+                          test::ScaledTimeout(test::kUiTimeoutMs), &result);
     } else {
       test::SetText(control, row.text.text);
     }
-    const size_t callsBefore = Calls().size();
+    const size_t callsBefore = CallCount();
     test::Click(Control(axisWindow_, row.button));
     std::vector<std::string> sent;
     // A change of the delay makes five calls (the write, "V5", the reload and the two reads), a
     // renumbering eight (the renumbering and the exchange, "V5" twice, the reload, the two reads
     // and "Q1" under the new number).
     const size_t expected = row.button == kSetAxis ? 8 : 5;
-    for (int i = 0; i < 500 && (sent = CallsAfter(callsBefore)).size() < expected; ++i) {
-      Sleep(20);
-    }
+    test::WaitFor([&] { return (sent = CallsAfter(callsBefore)).size() >= expected; });
     ASSERT_EQ(sent.size(), expected);
     EXPECT_EQ(sent.front(), row.firstCall);
     EXPECT_TRUE(run_->NoMessageBox());
@@ -547,15 +521,14 @@ class HostilePortChoice : public HostileFixture, public ::testing::TestWithParam
 // shows none, as the rule for any other index says.
 TEST_P(HostilePortChoice, SearchesThePortTheListShows) {
   const PortCase& c = GetParam();
-  Install();
-  auto run = Start();
+  auto run = folder_.Start();
   HWND comSet = run->WaitForWindow(kComSetClass);
   ASSERT_NE(comSet, nullptr);
   HWND list = Control(comSet, kCmbPort);
   DWORD_PTR result = 0;
   SendMessageTimeoutW(list, c.message, c.index,
                       c.message == WM_SETTEXT ? reinterpret_cast<LPARAM>(c.text.c_str()) : 0,
-                      SMTO_ABORTIFHUNG, test::kUiTimeoutMs, &result);
+                      SMTO_ABORTIFHUNG, test::ScaledTimeout(test::kUiTimeoutMs), &result);
   const int shown = test::ComboSelection(list);
   EXPECT_EQ(test::ComboEntries(list).size(), 9u);
   const std::string port = shown >= 1 && shown <= 8 ? "COM" + std::to_string(shown + 1) : "COM1";
@@ -574,14 +547,11 @@ TEST_P(HostilePortChoice, SearchesThePortTheListShows) {
     PostMessageW(comSet, WM_CLOSE, 0, 0);
   }
   EXPECT_EQ(run->WaitForExit(), 0u);
-  std::vector<std::string> inits;
-  for (const std::string& call : Calls()) {
-    if (call.rfind("_init_zvnt_config@24 ", 0) == 0) {
-      inits.push_back(call.substr(0, call.find(' ', 22)));
-    }
-  }
+  const std::vector<std::string> inits = folder_.Log().LinesStartingWith("_init_zvnt_config@24 ");
   ASSERT_FALSE(inits.empty());
-  EXPECT_EQ(inits.front(), "_init_zvnt_config@24 \"" + port + "\"") << "list showed " << shown;
+  EXPECT_EQ(inits.front().substr(0, inits.front().find(' ', 22)),
+            "_init_zvnt_config@24 \"" + port + "\"")
+      << "list showed " << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(

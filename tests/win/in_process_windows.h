@@ -1,6 +1,6 @@
-// What the two windows need around them when a test builds them in its own process: a host that
-// opens nothing, boxes that show nothing, the ports a test gives, an event pump that waits for
-// nothing; and the system colours a test may set for a while.
+// What the two windows need around them when a test builds them in its own process: the idle
+// host, boxes and pump of the unit tests' fakes, the ports a test gives, the shared state in a
+// language; and the system colours a test may set for a while.
 #pragma once
 
 #include <windows.h>
@@ -13,37 +13,16 @@
 #include "platform/serial_ports.h"
 #include "startup/main_module.h"
 #include "startup/message_boxes.h"
+#include "unit/fakes/idle_services.h"
 #include "windows/views.h"
 
 namespace quorvel::test {
-
-class NoHost final : public WindowHost {
- public:
-  Quorvel1* LoadQuorvel1() override { return nullptr; }
-  bool Quorvel1Loaded() const override { return false; }
-  void ShowQuorvel1() override {}
-  void HideComSet() override {}
-  void UnloadComSet() override {}
-  void UnloadQuorvel1() override {}
-};
-
-class NoBoxes final : public MessageBoxService {
- public:
-  void Show(const MessageBoxSpec&) override {}
-};
 
 class SomePorts final : public SerialPortList {
  public:
   std::vector<SerialPort> Present() override { return present; }
   PortAccess TryOpen(int) override { return PortAccess::Opens; }
   std::vector<SerialPort> present;
-};
-
-class NoPump final : public EventPump {
- public:
-  void DispatchPending() override {}
-  void WaitForInput(uint32_t) override {}
-  uint64_t NowMs() override { return 0; }
 };
 
 // The shared state in a language: its fonts, and its texts as the string table holds them.

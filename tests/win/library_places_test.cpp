@@ -6,8 +6,7 @@
 
 #include "bus/zvnt_library.h"
 #include "platform/late_bound_win32.h"
-#include "test_support.h"
-#include "ui_driver.h"
+#include "program_folder.h"
 #include "windows/control_ids.h"
 #include "windows/win32_ui.h"
 
@@ -71,14 +70,30 @@ class SystemFolderLibrary {
   bool copied_ = false;
 };
 
-// As on a Windows 7 SP1 without updates, for the length of a test.
-class OldestWindows {
+// As on a system whose newer functions are `api`'s, for the length of a test.
+class PretendSystem {
  public:
-  OldestWindows() { PretendOldestWindowsForTesting(true); }
-  ~OldestWindows() { PretendOldestWindowsForTesting(false); }
-  OldestWindows(const OldestWindows&) = delete;
-  OldestWindows& operator=(const OldestWindows&) = delete;
+  explicit PretendSystem(const LateBoundApi& api) : before_(&LateBound()) {
+    PretendLateBoundForTesting(&api);
+  }
+  ~PretendSystem() { PretendLateBoundForTesting(before_); }
+  PretendSystem(const PretendSystem&) = delete;
+  PretendSystem& operator=(const PretendSystem&) = delete;
+
+ private:
+  const LateBoundApi* before_;
 };
+
+// A Windows 7 SP1 without updates: none of the newer functions.
+const LateBoundApi kOldestWindows{};
+
+// As on the oldest Windows, for the length of a test.
+class OldestWindows : public PretendSystem {
+ public:
+  OldestWindows() : PretendSystem(kOldestWindows) {}
+};
+
+bool SamePath(const std::wstring& a, const std::wstring& b) { return Lower(a) == Lower(b); }
 
 TEST(LibraryPlaces, TheFirstFolderHoldingTheLibraryIsTakenAndLaterOnesAreNotTried) {
   TempFolder empty;
@@ -126,48 +141,76 @@ TEST(LibraryPlaces, ALibraryOfTheOtherArchitectureIsReportedAsSuchNotPassedOver)
   EXPECT_EQ(library.Api().get_axes, nullptr);
 }
 
+// Without the safe-search flags the program cannot keep a library's own libraries out of the
+// current folder and PATH, but it has them looked for in the library's folder first: copies of
+// the bus library and of its helper planted in both are not what it takes.
 TEST(LibraryPlaces, OnTheOldestWindowsOnlyTheGivenFoldersAreSearched) {
   OldestWindows oldest;
   EXPECT_FALSE(SafeLibrarySearchAvailable());
   TempFolder planted;
   planted.CopyFromBuild(L"ZVNTCOM.DLL");
+  planted.CopyFromBuild(L"with_helper\\ZVNTHELP.DLL", L"ZVNTHELP.DLL");
   TempFolder empty;
-  wchar_t previousDirectory[MAX_PATH] = {};
-  GetCurrentDirectoryW(MAX_PATH, previousDirectory);
-  std::wstring previousPath(32767, L'\0');
-  previousPath.resize(GetEnvironmentVariableW(L"PATH", previousPath.data(), 32767));
-  SetCurrentDirectoryW(planted.Path().c_str());
-  SetEnvironmentVariableW(L"PATH", (planted.Path() + L";" + previousPath).c_str());
+  TempFolder given;
+  given.CopyFromBuild(L"with_helper\\ZVNTCOM.DLL", L"ZVNTCOM.DLL");
+  given.CopyFromBuild(L"with_helper\\ZVNTHELP.DLL", L"ZVNTHELP.DLL");
+  const test::CurrentFolderAndPath unsafe(planted.Path(), planted.Path());
 
   ZvntLibrary missing;
-  const ZvntLoadStatus missingStatus = missing.Load(empty.Path()).status;
-  const bool plantedLoaded = GetModuleHandleW(L"ZVNTCOM.DLL") != nullptr;
-  SetCurrentDirectoryW(previousDirectory);
-  SetEnvironmentVariableW(L"PATH", previousPath.c_str());
-  EXPECT_EQ(missingStatus, ZvntLoadStatus::LibraryMissing);
-  EXPECT_FALSE(plantedLoaded);
+  EXPECT_EQ(missing.Load(empty.Path()).status, ZvntLoadStatus::LibraryMissing);
+  EXPECT_EQ(test::LoadedModulePath(L"ZVNTCOM.DLL"), L"");
 
   ZvntLibrary present;
-  EXPECT_EQ(present.Load(planted.Path()).status, ZvntLoadStatus::Loaded);
+  const ZvntLoadResult result = present.Load(given.Path());
+  EXPECT_EQ(result.status, ZvntLoadStatus::Loaded);
+  EXPECT_TRUE(SamePath(test::LoadedModulePath(L"ZVNTHELP.DLL"), given.File(L"ZVNTHELP.DLL")))
+      << test::LoadedModulePath(L"ZVNTHELP.DLL");
+}
+
+UINT SystemDpi() {
+  HDC screen = GetDC(nullptr);
+  const UINT dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+// A newer system's per-window functions as they would answer on a second screen at twice the
+// system DPI, with a frame a pixel wider on each side than the system's: under Wine the real
+// ones answer exactly as the older functions do, so only these show which of them was asked.
+UINT WINAPI DoubleDpiForWindow(HWND) { return 2 * SystemDpi(); }
+BOOL WINAPI WiderFrameForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT) {
+  if (!AdjustWindowRectEx(rect, style, menu, exStyle)) {
+    return FALSE;
+  }
+  InflateRect(rect, 1, 1);
+  return TRUE;
 }
 
 TEST(LibraryPlaces, OnTheOldestWindowsSizesComeFromTheSystemDpi) {
-  HDC screen = GetDC(nullptr);
-  const UINT systemDpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
-  ReleaseDC(nullptr, screen);
+  const UINT systemDpi = SystemDpi();
   constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
   RECT expected{0, 0, TwipsToPixels(5535, systemDpi), TwipsToPixels(3375, systemDpi)};
   AdjustWindowRectEx(&expected, kStyle, FALSE, 0);
-
-  OldestWindows oldest;
   HWND window =
       CreateWindowExW(0, L"STATIC", L"", kStyle, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(DpiOf(window), systemDpi);
+
+  LateBoundApi newer;
+  newer.GetDpiForWindow = DoubleDpiForWindow;
+  newer.AdjustWindowRectExForDpi = WiderFrameForDpi;
+  const PretendSystem newerWindows(newer);
+  // Where the newer functions are, they decide.
+  EXPECT_EQ(DpiOf(window), 2 * systemDpi);
+  EXPECT_EQ(WindowSizeForClient(5535, 3375, kStyle, 0, systemDpi, systemDpi).cx,
+            expected.right - expected.left + 2);
+  {
+    OldestWindows oldest;
+    EXPECT_EQ(DpiOf(window), systemDpi);
+    const SIZE size = WindowSizeForClient(5535, 3375, kStyle, 0, systemDpi, systemDpi);
+    EXPECT_EQ(size.cx, expected.right - expected.left);
+    EXPECT_EQ(size.cy, expected.bottom - expected.top);
+  }
   DestroyWindow(window);
-  const SIZE size = WindowSizeForClient(5535, 3375, kStyle, 0, systemDpi, systemDpi);
-  EXPECT_EQ(size.cx, expected.right - expected.left);
-  EXPECT_EQ(size.cy, expected.bottom - expected.top);
 }
 
 class ProgramLibraryTest : public ::testing::Test {
@@ -176,13 +219,7 @@ class ProgramLibraryTest : public ::testing::Test {
   test::MessageBoxContent FirstBox(DWORD& exitCode) {
     test::ProgramRun run(folder_.File(L"quorvel.exe"), L"", folder_.Path());
     EXPECT_TRUE(run.Started());
-    HWND box = run.WaitForMessageBox();
-    EXPECT_NE(box, nullptr);
-    if (box == nullptr) {
-      return {};
-    }
-    const test::MessageBoxContent content = test::ReadMessageBox(box);
-    test::PressOK(box);
+    const test::MessageBoxContent content = test::CloseMessageBox(run);
     exitCode = run.WaitForExit();
     return content;
   }

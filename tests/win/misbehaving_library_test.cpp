@@ -99,7 +99,7 @@ class Session {
 
   // Set on the port; the boxes the search ends in, in order; then the reset.
   Calls FailedSearch(int port, const Boxes& boxes) {
-    const size_t mark = folder_.Calls().size();
+    const size_t mark = folder_.Log().Calls().size();
     StartSearch(port);
     EndFailedSearch(boxes);
     return CallsSince(mark);
@@ -118,7 +118,7 @@ class Session {
 
   // Set on the port, and the axis window opens without a box.
   Calls GoodSearch(int port) {
-    const size_t mark = folder_.Calls().size();
+    const size_t mark = folder_.Log().Calls().size();
     axisWindow_ = test::Search(*run_, port);
     EXPECT_NE(axisWindow_, nullptr);
     Settle(axisWindow_);
@@ -150,12 +150,12 @@ class Session {
 
   // Every log line, polls and notes included, from the `mark`-th line on.
   Calls LogSince(size_t mark) const {
-    const Calls lines = folder_.LogLines();
+    const Calls lines = folder_.Log().Lines();
     return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(mark, lines.size())), lines.end()};
   }
 
   Calls CallsSince(size_t mark) const {
-    const Calls calls = folder_.Calls();
+    const Calls calls = folder_.Log().Calls();
     return {calls.begin() + static_cast<std::ptrdiff_t>(std::min(mark, calls.size())), calls.end()};
   }
 
@@ -163,7 +163,7 @@ class Session {
   // Sent, not posted, so that it runs before the next sent message: once a sent message behind
   // it is answered, the handler has returned or is showing a box.
   Calls Command(WPARAM command, HWND control, const Boxes& boxes) {
-    const size_t mark = folder_.Calls().size();
+    const size_t mark = folder_.Log().Calls().size();
     SendNotifyMessageW(axisWindow_, WM_COMMAND, command, reinterpret_cast<LPARAM>(control));
     CloseBoxes(boxes);
     Settle(axisWindow_);
@@ -181,7 +181,8 @@ class Session {
   // Returns once the window's thread is back in a message loop.
   static void Settle(HWND window) {
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, test::kUiTimeoutMs, &result);
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, test::ScaledTimeout(test::kUiTimeoutMs),
+                        &result);
   }
 
   test::ProgramFolder folder_;
@@ -252,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
               // The pass that would have ended the set-up answers strangely: the program polls
               // on, and ends only at the next 1.
               for (const char* value : {"2", "-1", "2147483647"}) {
-                const size_t mark = s.Folder().LogLines().size();
+                const size_t mark = s.Folder().Log().Lines().size();
                 s.FailedSearch(kCom3, {kFailure});
                 const std::string init = "_init_zvnt_config@24 \"COM3\" 20 3 0 0 -> ";
                 EXPECT_EQ(s.LogSince(mark),
@@ -272,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](Session& s) {
               const std::string init = "_init_zvnt_config@24 \"COM1\" 20 3 0 0 -> ";
               // 2 ends the set-up without a connection; the state asked afterwards is not 4.
-              size_t mark = s.Folder().LogLines().size();
+              size_t mark = s.Folder().Log().Lines().size();
               s.FailedSearch(kCom1, {kFailure});
               EXPECT_EQ(
                   s.LogSince(mark),
@@ -280,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "_get_zvnt_state@0 -> 3", "_close_zvnt_brk@0 -> 1"}));
               // Any other value is not 4 either: the axes are never asked for.
               for (const char* value : {"-1", "2147483647"}) {
-                mark = s.Folder().LogLines().size();
+                mark = s.Folder().Log().Lines().size();
                 s.FailedSearch(kCom1, {kFailure});
                 EXPECT_EQ(s.LogSince(mark),
                           (Calls{"_reopen_zvnt@0 -> 1", init + "0",
@@ -314,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                             test::Click(Control(s.AxisWindow(), kCmdExit));
                             EXPECT_EQ(s.Run().WaitForExit(), 0u);
                             // Exit closes the connection once.
-                            EXPECT_EQ(s.Folder().CallsFrom("_close_zvnt_brk@0 -> 2147483647"),
+                            EXPECT_EQ(s.Folder().Log().CallsFrom("_close_zvnt_brk@0 -> 2147483647"),
                                       (Calls{"_close_zvnt_brk@0 -> 2147483647"}));
                           },
                           true},
@@ -602,9 +603,14 @@ TEST(SlowLibrary, TheSearchEndsAndTheWindowsRepaintBetweenTheCalls) {
   const int repaintsBefore = axis.Repaints();
   test::Click(Control(axisWindow, kSetBaud));
   const Calls change = Then({"_write_svmem@12 0 9 19 -> 1"}, StoreAndReadBack(0));
-  EXPECT_EQ(session.Folder().WaitForCalls("_write_svmem@12", change.size()), change);
+  EXPECT_EQ(session.Folder().Log().WaitForCalls("_write_svmem@12", change.size()), change);
   const int repaintsDuringChange = axis.Repaints() - repaintsBefore;
-  Sleep(500);
+  // Once the change has ended, nothing more is sent and no box comes.
+  EXPECT_TRUE(test::StaysFalse(
+      [&] {
+        return session.CallsSince(mark).size() > change.size() || !session.Run().NoMessageBox();
+      },
+      500));
   axis.Stop();
   EXPECT_EQ(session.CallsSince(mark), change);
   EXPECT_TRUE(session.Run().NoMessageBox());
@@ -620,7 +626,8 @@ TEST(SlowLibrary, StopEndsASearchPromptly) {
   session.StartSearch(kCom1);
   ASSERT_NE(session.ComSet(), nullptr);
   ASSERT_TRUE(test::WaitUntilShown(Control(session.ComSet(), kFrame1)));
-  Sleep(1000);
+  // Well into the search: the library has been asked to set the bus up.
+  ASSERT_TRUE(session.Folder().Log().WaitForLine("_init_zvnt_config@24"));
   const ULONGLONG start = GetTickCount64();
   test::PressKey(Control(session.ComSet(), kCmbPort), VK_ESCAPE);
   EXPECT_EQ(session.Run().WaitForExit(), 0u);
@@ -668,7 +675,7 @@ TEST_P(CrashingLibrary, ShowsABoxNamingTheExportClosesTheBusAndEndsWithItsExitCo
   EXPECT_EQ(box.caption, L"Quorvel");
   EXPECT_EQ(session.Run().WaitForExit(), kExitBusLibraryFailed);
 
-  const Calls log = session.Folder().LogLines();
+  const Calls log = session.Folder().Log().Lines();
   const auto crash = std::find_if(log.begin(), log.end(), [](const std::string& line) {
     return line.size() > 8 && line.compare(line.size() - 8, 8, "-> crash") == 0;
   });

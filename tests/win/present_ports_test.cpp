@@ -44,22 +44,17 @@ TEST_F(PresentPorts, TheSetUpWindowOffersCom12AfterTheNineAndSearchesIt) {
   HWND axisWindow = test::Search(*run, 9);
   ASSERT_NE(axisWindow, nullptr);
   EXPECT_EQ(test::Text(test::Control(axisWindow, kComboCAxis)), L"5");
-  const std::vector<std::string> lines = program.LogLines();
-  const auto init = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.rfind("_init_zvnt_config@24 ", 0) == 0;
-  });
-  ASSERT_NE(init, lines.end());
-  EXPECT_EQ(init->rfind("_init_zvnt_config@24 \"COM12\" ", 0), 0u) << *init;
+  const std::vector<std::string> inits = program.Log().LinesStartingWith("_init_zvnt_config@24 ");
+  ASSERT_FALSE(inits.empty());
+  EXPECT_EQ(inits.front().rfind("_init_zvnt_config@24 \"COM12\" ", 0), 0u) << inits.front();
   test::Click(test::Control(axisWindow, kCmdExit));
   EXPECT_EQ(run->WaitForExit(), 0u);
 }
 
 TEST_F(PresentPorts, TheConsoleListsCom12WithItsNameAndScansIt) {
-  test::TempFolder folder;
-  folder.CopyFromBuild(L"quorvelc.exe");
-  folder.CopyFromBuild(L"ZVNTCOM.DLL");
-  test::WriteBytes(folder.File(L"zvntsim.cfg"), "setup 2 passes\naxis COM12 5\naxis COM12 B\n");
-  test::ConsoleRunner console(folder);
+  const test::ProgramFolder program("setup 2 passes\naxis COM12 5\naxis COM12 B\n",
+                                    {L"quorvelc.exe"});
+  test::ConsoleRunner console(program.Folder());
 
   const test::ConsoleRun ports = console.Run(L"ports --json");
   ASSERT_EQ(ports.exitCode, 0u) << ports.out << ports.err;
@@ -160,12 +155,9 @@ TEST_F(PortsNamedInOtherScripts, TheSetUpWindowListsTheirNamesAndSearchesCom255)
   HWND axisWindow = test::Search(*run, static_cast<int>(expected.size()) - 1);
   ASSERT_NE(axisWindow, nullptr);
   EXPECT_EQ(test::Text(test::Control(axisWindow, kComboCAxis)), L"C");
-  const std::vector<std::string> lines = program.LogLines();
-  const auto init = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.rfind("_init_zvnt_config@24 ", 0) == 0;
-  });
-  ASSERT_NE(init, lines.end());
-  EXPECT_EQ(init->rfind("_init_zvnt_config@24 \"COM255\" ", 0), 0u) << *init;
+  const std::vector<std::string> inits = program.Log().LinesStartingWith("_init_zvnt_config@24 ");
+  ASSERT_FALSE(inits.empty());
+  EXPECT_EQ(inits.front().rfind("_init_zvnt_config@24 \"COM255\" ", 0), 0u) << inits.front();
   test::Click(test::Control(axisWindow, kCmdExit));
   EXPECT_EQ(run->WaitForExit(), 0u);
 }

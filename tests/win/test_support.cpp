@@ -37,18 +37,16 @@ TempFolder::~TempFolder() {
   from.push_back(L'\0');  // the list ends with two NULs
   // A console program's output files stay open for a moment after it has ended (under Wine its
   // console host inherits them and ends a little later), and a file that is open is not deleted.
-  const ULONGLONG end = GetTickCount64() + 5000;
-  for (;;) {
-    SHFILEOPSTRUCTW operation{};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.c_str();
-    operation.fFlags = FOF_NO_UI;
-    SHFileOperationW(&operation);
-    if (!FileExists(path_) || GetTickCount64() >= end) {
-      return;
-    }
-    Sleep(20);
-  }
+  WaitFor(
+      [&] {
+        SHFILEOPSTRUCTW operation{};
+        operation.wFunc = FO_DELETE;
+        operation.pFrom = from.c_str();
+        operation.fFlags = FOF_NO_UI;
+        SHFileOperationW(&operation);
+        return !FileExists(path_);
+      },
+      5000);
 }
 
 void TempFolder::CopyFromBuild(const std::wstring& name, const std::wstring& as) const {
@@ -56,6 +54,34 @@ void TempFolder::CopyFromBuild(const std::wstring& name, const std::wstring& as)
   if (!CopyFileW(source.c_str(), File(as.empty() ? name : as).c_str(), FALSE)) {
     throw std::runtime_error("cannot copy a build output");
   }
+}
+
+CurrentFolderAndPath::CurrentFolderAndPath(const std::wstring& currentFolder,
+                                           const std::wstring& pathFront) {
+  previousFolder_.resize(MAX_PATH);
+  previousFolder_.resize(GetCurrentDirectoryW(MAX_PATH, previousFolder_.data()));
+  previousPath_.resize(32767);
+  previousPath_.resize(GetEnvironmentVariableW(L"PATH", previousPath_.data(), 32767));
+  if (!currentFolder.empty() && !SetCurrentDirectoryW(currentFolder.c_str())) {
+    throw std::runtime_error("cannot change the current folder");
+  }
+  if (!pathFront.empty()) {
+    SetEnvironmentVariableW(L"PATH", (pathFront + L";" + previousPath_).c_str());
+  }
+}
+
+CurrentFolderAndPath::~CurrentFolderAndPath() {
+  SetCurrentDirectoryW(previousFolder_.c_str());
+  SetEnvironmentVariableW(L"PATH", previousPath_.c_str());
+}
+
+std::wstring LoadedModulePath(const wchar_t* name) {
+  HMODULE module = GetModuleHandleW(name);
+  if (module == nullptr) {
+    return {};
+  }
+  wchar_t path[MAX_PATH] = {};
+  return std::wstring(path, GetModuleFileNameW(module, path, MAX_PATH));
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
@@ -96,6 +122,17 @@ DWORD ScaledTimeout(DWORD ms) {
   const ULONGLONG scaled = static_cast<ULONGLONG>(ms) * scale;
   // INFINITE stays infinite; nothing else may reach it.
   return ms == INFINITE ? INFINITE : static_cast<DWORD>(std::min<ULONGLONG>(scaled, INFINITE - 1));
+}
+
+double NowMs() {
+  static const double ticksPerMs = [] {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(frequency.QuadPart) / 1000.0;
+  }();
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) / ticksPerMs;
 }
 
 }  // namespace quorvel::test

@@ -7,18 +7,19 @@
 
 #include <memory>
 
-#include "test_support.h"
-#include "ui_driver.h"
+#include "program_folder.h"
 #include "windows/control_ids.h"
 
 namespace quorvel {
 namespace {
 
 using namespace control_id;
+using test::CloseMessageBox;
 using test::ComboEntries;
 using test::Control;
 using test::ProgramRun;
 using test::Text;
+using test::WaitUntilShown;
 
 constexpr const wchar_t* kFailureText = L"Failed in communication on current setting.";
 constexpr const wchar_t* kCommCaption = L"Abnormal comm.";
@@ -27,57 +28,21 @@ class ToolTest : public ::testing::Test {
  protected:
   // The bus as the stand-in library should simulate it, on top of its built-in default.
   void Install(const std::string& busConfig = "") {
-    folder_.CopyFromBuild(L"quorvel.exe");
-    folder_.CopyFromBuild(L"ZVNTCOM.DLL");
-    test::WriteBytes(folder_.File(L"zvntsim.cfg"), "log calls.log\nsetup 40 ms\n" + busConfig);
+    folder_.SetBusConfig("setup 40 ms\n" + busConfig);
   }
 
   std::unique_ptr<ProgramRun> Start(const std::wstring& arguments = L"") {
-    auto run =
-        std::make_unique<ProgramRun>(folder_.File(L"quorvel.exe"), arguments, folder_.Path());
-    EXPECT_TRUE(run->Started());
-    return run;
+    return folder_.Start(arguments);
   }
 
-  // The library calls in order, without the set-up polling and without the result notes.
-  std::vector<std::string> Calls() const {
-    std::vector<std::string> calls;
-    for (std::string line : test::Lines(test::ReadBytes(folder_.File(L"calls.log")))) {
-      if (line.empty() || line[0] == '#' || line.rfind("_init_zvnt_config@24", 0) == 0 ||
-          line.rfind("_get_zvnt_state@0", 0) == 0) {
-        continue;
-      }
-      const size_t arrow = line.find(" -> ");
-      if (arrow != std::string::npos) {
-        const size_t end = line.find(' ', arrow + 4);
-        line = line.substr(0, end);
-      }
-      calls.push_back(line);
-    }
-    return calls;
-  }
-
-  // The calls from the first one that starts with `from`.
-  std::vector<std::string> CallsFrom(const std::string& from) const {
-    std::vector<std::string> calls = Calls();
-    for (size_t i = 0; i < calls.size(); ++i) {
-      if (calls[i].rfind(from, 0) == 0) {
-        return {calls.begin() + static_cast<std::ptrdiff_t>(i), calls.end()};
-      }
-    }
-    return {};
-  }
+  // What the library was asked to do.
+  const test::CallLog& Log() const { return folder_.Log(); }
 
   // Picks the port entry on the set-up window and presses Set.
   bool PressSet(ProgramRun& run, int portIndex) {
-    comSet_ = run.WaitForWindow(kComSetClass);
+    comSet_ = test::PressSet(run, portIndex);
     EXPECT_NE(comSet_, nullptr) << "program state " << run.WaitForExit(0);
-    if (comSet_ == nullptr) {
-      return false;
-    }
-    SendMessageW(Control(comSet_, kCmbPort), CB_SETCURSEL, static_cast<WPARAM>(portIndex), 0);
-    test::Click(Control(comSet_, kCmdOK));
-    return true;
+    return comSet_ != nullptr;
   }
 
   // Searches on the port; returns the axis window once it is shown.
@@ -85,37 +50,8 @@ class ToolTest : public ::testing::Test {
     return PressSet(run, portIndex) ? run.WaitForWindow(kQuorvel1Class) : nullptr;
   }
 
-  std::string LastCall() const {
-    const std::vector<std::string> calls = Calls();
-    return calls.empty() ? std::string() : calls.back();
-  }
-
-  test::MessageBoxContent CloseMessageBox(ProgramRun& run) {
-    HWND box = run.WaitForMessageBox();
-    EXPECT_NE(box, nullptr);
-    if (box == nullptr) {
-      return {};
-    }
-    const test::MessageBoxContent content = test::ReadMessageBox(box);
-    test::PressOK(box);
-    EXPECT_TRUE(run.WaitUntilHidden(box));
-    return content;
-  }
-
-  // The reset after a failure box runs once the box has gone.
-  static bool WaitUntilShown(HWND control) {
-    return test::WaitFor([control] { return test::IsShown(control); });
-  }
-
   static bool WaitForText(HWND control, const std::wstring& expected) {
     return test::WaitFor([&] { return Text(control) == expected; });
-  }
-
-  // The calls from the first one that starts with `from`, once there are `count` of them.
-  std::vector<std::string> WaitForCalls(const std::string& from, size_t count) const {
-    std::vector<std::string> calls;
-    test::WaitFor([&] { return (calls = CallsFrom(from)).size() >= count; });
-    return calls;
   }
 
   // What every change ends with: "V5" to the axis, then the reload and read-back.
@@ -142,7 +78,7 @@ class ToolTest : public ::testing::Test {
 
   size_t CountCalls(const std::string& prefix) const {
     size_t count = 0;
-    for (const std::string& call : Calls()) {
+    for (const std::string& call : Log().Calls()) {
       count += call.rfind(prefix, 0) == 0 ? 1u : 0u;
     }
     return count;
@@ -209,7 +145,7 @@ class ToolTest : public ::testing::Test {
     PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
   }
 
-  test::TempFolder folder_;
+  test::ProgramFolder folder_{"setup 40 ms\n"};
   HWND comSet_ = nullptr;
 };
 
@@ -232,7 +168,7 @@ TEST_F(ToolTest, SearchListsTheAnsweringAxesAndOpensTheAxisWindow) {
       "_read_svmem@12 3 12 -> 1", "_memcmd_form1@24 \"Q1\" 3 0 0 -> 1", "_read_svmem@12 3 9 -> 1",
       "_read_svmem@12 3 12 -> 1",
   };
-  const std::vector<std::string> calls = CallsFrom("_reopen_zvnt@0");
+  const std::vector<std::string> calls = Log().CallsFrom("_reopen_zvnt@0");
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[1], "_get_axes@4 -> 1");
   EXPECT_EQ(std::vector<std::string>(calls.begin() + 2, calls.end()), expected);
@@ -256,7 +192,7 @@ TEST_F(ToolTest, FailedSearchShowsTheFailureBoxClosesTheBusAndResets) {
   EXPECT_TRUE(test::IsShown(Control(comSet_, kCmdOK)));
   EXPECT_TRUE(test::IsShown(Control(comSet_, kCmdCAN)));
   EXPECT_FALSE(test::IsShown(Control(comSet_, kFrame1)));
-  EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1");
+  EXPECT_EQ(Log().LastCall(), "_close_zvnt_brk@0 -> 1");
   EXPECT_EQ(run->WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
 }
 
@@ -270,7 +206,7 @@ TEST_F(ToolTest, ARefusedAxesQueryReadsAsNoAxisAnswering) {
   EXPECT_EQ(box.text, kFailureText);
   EXPECT_EQ(box.owner, comSet_);
   EXPECT_TRUE(WaitUntilShown(Control(comSet_, kCmdOK)));
-  EXPECT_EQ(CallsFrom("_get_axes@4"),
+  EXPECT_EQ(Log().CallsFrom("_get_axes@4"),
             (std::vector<std::string>{"_get_axes@4 -> 0", "_close_zvnt_brk@0 -> 1"}));
 }
 
@@ -290,11 +226,11 @@ TEST_F(ToolTest, ARefusedQueryDuringTheSearchReportsOverTheSetUpWindowThenResets
 
   EXPECT_TRUE(WaitUntilShown(Control(comSet_, kCmdOK)));
   EXPECT_TRUE(test::IsShown(comSet_));
-  EXPECT_EQ(CallsFrom("_memcmd_form1@24"), (std::vector<std::string>{
-                                               "_memcmd_form1@24 \"Q1\" 0 0 0 -> 0",
-                                               "_memcmd_form1@24 \"Q1\" 0 0 0 -> 0",
-                                               "_close_zvnt_brk@0 -> 1",
-                                           }));
+  EXPECT_EQ(Log().CallsFrom("_memcmd_form1@24"), (std::vector<std::string>{
+                                                     "_memcmd_form1@24 \"Q1\" 0 0 0 -> 0",
+                                                     "_memcmd_form1@24 \"Q1\" 0 0 0 -> 0",
+                                                     "_close_zvnt_brk@0 -> 1",
+                                                 }));
 }
 
 // Closing the first box activates the set-up window again: the busy panel must stay until the
@@ -327,7 +263,7 @@ TEST_F(ToolTest, ExitEscOrTheCloseBoxOfTheAxisWindowEndsTheProgram) {
     ASSERT_NE(axisWindow, nullptr) << name;
     leave(axisWindow);
     EXPECT_EQ(run->WaitForExit(), 0u) << name;
-    EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1") << name;
+    EXPECT_EQ(Log().LastCall(), "_close_zvnt_brk@0 -> 1") << name;
   }
 }
 
@@ -347,7 +283,7 @@ TEST_F(ToolTest, EachConnectionIsClosedOnce) {
   ASSERT_TRUE(WaitUntilShown(Control(comSet_, kCmdCAN)));
   test::Click(Control(comSet_, kCmdCAN));
   ASSERT_EQ(run->WaitForExit(), 0u);
-  EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1");
+  EXPECT_EQ(Log().LastCall(), "_close_zvnt_brk@0 -> 1");
   EXPECT_EQ(CountCalls("_close_zvnt_brk@0"), 2u) << "Stop after a failed search";
 }
 
@@ -358,7 +294,7 @@ TEST_F(ToolTest, EscOnTheSetUpWindowEndsTheProgram) {
   ASSERT_NE(comSet_, nullptr);
   test::PressKey(Control(comSet_, kCmbPort), VK_ESCAPE);
   EXPECT_EQ(run->WaitForExit(), 0u);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"_close_zvnt_brk@0 -> 1"}));
+  EXPECT_EQ(Log().Calls(), (std::vector<std::string>{"_close_zvnt_brk@0 -> 1"}));
 }
 
 TEST_F(ToolTest, EnterOnTheSetUpWindowSearches) {
@@ -380,7 +316,7 @@ TEST_F(ToolTest, ClosingTheSetUpWindowMidSearchEndsTheProgramPromptly) {
   EXPECT_EQ(run->WaitForExit(5000), 0u);
   EXPECT_LT(GetTickCount64() - start, test::ScaledTimeout(1500));
   EXPECT_TRUE(run->NoMessageBox());
-  EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1");
+  EXPECT_EQ(Log().LastCall(), "_close_zvnt_brk@0 -> 1");
 }
 
 // A real click, through the system's input queue, on the port list that lies under the panel.
@@ -419,7 +355,8 @@ TEST_F(ToolTest, TheProgressBarMovesWithTheTimeSpent) {
   ASSERT_TRUE(WaitUntilShown(bar));
   const auto position = [bar] {
     DWORD_PTR value = 0;
-    SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, test::kUiTimeoutMs, &value);
+    SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG,
+                        test::ScaledTimeout(test::kUiTimeoutMs), &value);
     return static_cast<double>(value) / static_cast<double>(SendMessageW(bar, PBM_GETRANGE, 0, 0));
   };
   const ULONGLONG start = GetTickCount64();
@@ -466,7 +403,7 @@ TEST_F(ToolTest, TheKeyboardReachesEveryControlOfBothWindows) {
   }
   test::PressKey(FocusOf(axisWindow), VK_ESCAPE);
   EXPECT_EQ(run->WaitForExit(), 0u);
-  EXPECT_EQ(LastCall(), "_close_zvnt_brk@0 -> 1");
+  EXPECT_EQ(Log().LastCall(), "_close_zvnt_brk@0 -> 1");
 }
 
 // Enter presses the Change button of the box being typed in, which shows itself as the default.
@@ -483,7 +420,7 @@ TEST_F(ToolTest, EnterChangesTheSettingOfTheBoxWithTheFocus) {
   EXPECT_TRUE(IsDefaultButton(Control(axisWindow, kSetRtim)));
   EXPECT_FALSE(IsDefaultButton(Control(axisWindow, kSetAxis)));
   test::PressKey(rtim, VK_RETURN);
-  EXPECT_EQ(WaitForCalls("_write_svmem@12", 5),
+  EXPECT_EQ(Log().WaitForCalls("_write_svmem@12", 5),
             Then({"_write_svmem@12 0 12 20 -> 1"}, StoreAndReadBack(0)));
 
   HWND baud = Control(axisWindow, kComboBaud);
@@ -495,7 +432,7 @@ TEST_F(ToolTest, EnterChangesTheSettingOfTheBoxWithTheFocus) {
   EXPECT_TRUE(IsDefaultButton(Control(axisWindow, kSetBaud)));
   EXPECT_FALSE(IsDefaultButton(Control(axisWindow, kSetRtim)));
   test::PressKey(baudText, VK_RETURN);
-  EXPECT_EQ(WaitForCalls("_write_svmem@12 0 9", 5),
+  EXPECT_EQ(Log().WaitForCalls("_write_svmem@12 0 9", 5),
             Then({"_write_svmem@12 0 9 19 -> 1"}, StoreAndReadBack(0)));
   EXPECT_TRUE(run->NoMessageBox());
 }
@@ -508,7 +445,7 @@ TEST_F(ToolTest, RenumberingTheSingleAxisSticksAcrossARestart) {
     ASSERT_NE(axisWindow, nullptr);
     test::SetText(Control(axisWindow, kComboNAxis), L"5");
     test::Click(Control(axisWindow, kSetAxis));
-    EXPECT_EQ(WaitForCalls("_cmd_unform@20", 8), RenumberedFrom0To5());
+    EXPECT_EQ(Log().WaitForCalls("_cmd_unform@20", 8), RenumberedFrom0To5());
     EXPECT_EQ(Text(Control(axisWindow, kComboCAxis)), L"5");
     EXPECT_TRUE(run->NoMessageBox());
     test::Click(Control(axisWindow, kCmdExit));
@@ -530,13 +467,13 @@ TEST_F(ToolTest, AfterRenumberingTheListedAxisAnswersUnderItsNewNumber) {
   test::SetText(Control(axisWindow, kComboNAxis), L"5");
   test::Click(Control(axisWindow, kSetAxis));
   // The renumbering, "V5" twice, the reload and read-back, and "Q1" under the new number.
-  const std::vector<std::string> renumbering = WaitForCalls("_cmd_unform@20", 8);
+  const std::vector<std::string> renumbering = Log().WaitForCalls("_cmd_unform@20", 8);
   ASSERT_EQ(renumbering.size(), 8u);
   EXPECT_EQ(renumbering.back(), "_memcmd_form1@24 \"Q1\" 5 0 0 -> 1");
   EXPECT_EQ(ComboEntries(Control(axisWindow, kComboCAxis)), (std::vector<std::wstring>{L"5"}));
 
   test::PickComboEntry(Control(axisWindow, kComboCAxis), 0);
-  const std::vector<std::string> picked = WaitForCalls("_cmd_unform@20", 11);
+  const std::vector<std::string> picked = Log().WaitForCalls("_cmd_unform@20", 11);
   ASSERT_EQ(picked.size(), 11u);
   EXPECT_EQ(std::vector<std::string>(picked.begin() + 8, picked.end()),
             (std::vector<std::string>{"_memcmd_form1@24 \"Q1\" 5 0 0 -> 1",
@@ -553,13 +490,13 @@ TEST_F(ToolTest, BaudRateAndResponseDelayAreWrittenStoredAndReadBack) {
     ASSERT_NE(axisWindow, nullptr);
     SendMessageW(Control(axisWindow, kComboBaud), CB_SETCURSEL, 6, 0);  // 57600 bps
     test::Click(Control(axisWindow, kSetBaud));
-    EXPECT_EQ(WaitForCalls("_write_svmem@12", 5),
+    EXPECT_EQ(Log().WaitForCalls("_write_svmem@12", 5),
               Then({"_write_svmem@12 0 9 19 -> 1"}, StoreAndReadBack(0)));
     EXPECT_EQ(Text(Control(axisWindow, kComboBaud)), L"57600 bps");
 
     test::SetText(Control(axisWindow, kTextRtim), L"20");
     test::Click(Control(axisWindow, kSetRtim));
-    EXPECT_EQ(WaitForCalls("_write_svmem@12 0 12", 5),
+    EXPECT_EQ(Log().WaitForCalls("_write_svmem@12 0 12", 5),
               Then({"_write_svmem@12 0 12 20 -> 1"}, StoreAndReadBack(0)));
     EXPECT_TRUE(WaitForText(Control(axisWindow, kTextRtim), L" 20"));
     EXPECT_TRUE(run->NoMessageBox());
@@ -581,12 +518,12 @@ TEST_F(ToolTest, FullWidthInputIsSentInItsAsciiForm) {
   ASSERT_NE(axisWindow, nullptr);
   test::SetText(Control(axisWindow, kTextRtim), L"\x3000\xFF12\xFF10");
   test::Click(Control(axisWindow, kSetRtim));
-  EXPECT_EQ(WaitForCalls("_write_svmem@12", 5),
+  EXPECT_EQ(Log().WaitForCalls("_write_svmem@12", 5),
             Then({"_write_svmem@12 0 12 20 -> 1"}, StoreAndReadBack(0)));
 
   test::SetText(Control(axisWindow, kComboNAxis), L"\xFF15");
   test::Click(Control(axisWindow, kSetAxis));
-  EXPECT_EQ(WaitForCalls("_cmd_unform@20", 8), RenumberedFrom0To5());
+  EXPECT_EQ(Log().WaitForCalls("_cmd_unform@20", 8), RenumberedFrom0To5());
   EXPECT_TRUE(WaitForText(Control(axisWindow, kComboCAxis), L"5"));
   EXPECT_TRUE(run->NoMessageBox());
 }
@@ -602,7 +539,7 @@ TEST_F(ToolTest, ARefusedWriteShowsItsFaultCodeOverTheAxisWindow) {
   EXPECT_EQ(box.caption, kCommCaption);
   EXPECT_EQ(box.owner, axisWindow);
   EXPECT_TRUE(box.ownerDisabled);
-  const std::vector<std::string> calls = CallsFrom("_write_svmem@12");
+  const std::vector<std::string> calls = Log().CallsFrom("_write_svmem@12");
   EXPECT_EQ(calls, (std::vector<std::string>{"_write_svmem@12 0 9 4 -> 0"}));
 }
 
@@ -646,7 +583,7 @@ TEST_F(ToolTest, ARenumberedAxisThatDoesNotAnswerUnderItsNewNumberIsNamed) {
   EXPECT_EQ(box.text,
             L"The axis does not answer under its new number 7 (it was 0): the renumbering did not "
             L"take.\nClose Quorvel and search the port again.");
-  EXPECT_EQ(LastCall(), "_memcmd_form1@24 \"Q1\" 7 0 0 -> 0");
+  EXPECT_EQ(Log().LastCall(), "_memcmd_form1@24 \"Q1\" 7 0 0 -> 0");
 }
 
 // After a box, Enter and Space work where the user left off, not only after a click.
@@ -699,11 +636,12 @@ TEST_F(ToolTest, AResponseDelayThatIsNotANumberSendsNothing) {
 TEST_F(ToolTest, AMissingLibraryIsNamedAndACopyInTheWorkingFolderIsNotUsed) {
   test::TempFolder working;
   working.CopyFromBuild(L"ZVNTCOM.DLL");
-  folder_.CopyFromBuild(L"quorvel.exe");
-  ProgramRun run(folder_.File(L"quorvel.exe"), L"", working.Path());
+  test::TempFolder programOnly;
+  programOnly.CopyFromBuild(L"quorvel.exe");
+  ProgramRun run(programOnly.File(L"quorvel.exe"), L"", working.Path());
   ASSERT_TRUE(run.Started());
   const test::MessageBoxContent box = CloseMessageBox(run);
-  EXPECT_NE(box.text.find(folder_.File(L"ZVNTCOM.DLL")), std::wstring::npos) << box.text.size();
+  EXPECT_NE(box.text.find(programOnly.File(L"ZVNTCOM.DLL")), std::wstring::npos) << box.text.size();
   EXPECT_EQ(box.caption, L"Quorvel");
   EXPECT_EQ(run.WaitForExit(), 2u);
 }

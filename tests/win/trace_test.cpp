@@ -179,7 +179,7 @@ TEST(WindowTrace, OnByOptionOrSettingItSendsTheSameCallsAndTracesEachOfThem) {
   WindowRun off("");
   off.Start();
   const std::wstring title = SearchChangeAndExit(off);
-  const Lines calls = off.Folder().LogLines();
+  const Lines calls = off.Folder().Log().Lines();
   ASSERT_NE(std::find(calls.begin(), calls.end(), "_write_svmem@12 0 9 19 -> 1"), calls.end());
   EXPECT_TRUE(WindowTraces(off.LocalAppData()).empty()) << "a trace without being asked for";
 
@@ -194,7 +194,7 @@ TEST(WindowTrace, OnByOptionOrSettingItSendsTheSameCallsAndTracesEachOfThem) {
     WindowRun on("", way.settings);
     on.Start(way.arguments);
     EXPECT_EQ(SearchChangeAndExit(on), title);
-    EXPECT_EQ(on.Folder().LogLines(), calls);
+    EXPECT_EQ(on.Folder().Log().Lines(), calls);
 
     const std::vector<std::wstring> traces = WindowTraces(on.LocalAppData());
     ASSERT_EQ(traces.size(), 1u);
@@ -248,7 +248,7 @@ TEST_P(WindowTraceOfACrash, IsWholeUpToTheCallThatCrashed) {
   EXPECT_NE(box.text.find(L"0xC0000005"), std::wstring::npos);
   EXPECT_EQ(w.Run().WaitForExit(), kExitBusLibraryFailed);
 
-  const Lines log = w.Folder().LogLines();
+  const Lines log = w.Folder().Log().Lines();
   const Lines trace = TraceCalls(w.Trace());
   ExpectTheLibrarysCalls(trace, log);
   ASSERT_FALSE(trace.empty());

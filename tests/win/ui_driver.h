@@ -10,25 +10,6 @@
 
 namespace quorvel::test {
 
-// Every wait below is scaled by ScaledTimeout.
-inline constexpr DWORD kUiTimeoutMs = 15000;
-inline constexpr DWORD kUiPollMs = 20;
-
-// Polls `condition` until it holds (true) or the time-out has passed (false).
-template <typename Condition>
-bool WaitFor(Condition condition, DWORD timeoutMs = kUiTimeoutMs) {
-  const ULONGLONG end = GetTickCount64() + ScaledTimeout(timeoutMs);
-  for (;;) {
-    if (condition()) {
-      return true;
-    }
-    if (GetTickCount64() >= end) {
-      return false;
-    }
-    Sleep(kUiPollMs);
-  }
-}
-
 class ProgramRun {
  public:
   ProgramRun(const std::wstring& exePath, const std::wstring& arguments,

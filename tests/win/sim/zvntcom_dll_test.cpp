@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "bus/zvnt_library.h"
+#include "win/call_log.h"
 #include "win/test_support.h"
 
 namespace quorvel {
@@ -96,7 +97,7 @@ TEST_F(StandInDll, RunsTheProgramsSessionOnCom1) {
   api.close_zvnt_brk();
   unload();
 
-  const auto lines = test::Lines(test::ReadBytes(file(L"zvntsim.log")));
+  const auto lines = test::CallLog(file(L"zvntsim.log")).Lines();
   for (const char* expected :
        {"_init_zvnt_config@24 \"COM1\" 20 3 0 0 -> 1", "_write_svmem@12 0 9 19 -> 1",
         "_cmd_unform@20 0 1 \"xs500000000\" -> 1", "_exchg_2axes@8 0 5 -> 1",
@@ -149,7 +150,7 @@ TEST_F(StandInDll, AnAxisOnAHighPortTakesAWriteItDoesNotStore) {
   EXPECT_EQ(search(api, "COM4", axes), kZvntStateNoConnection);
   unload();
 
-  const auto lines = test::Lines(test::ReadBytes(file(L"zvntsim.log")));
+  const auto lines = test::CallLog(file(L"zvntsim.log")).Lines();
   const char* expected = "_memcmd_form3@24 \"V5\" 6 0 0 -> 1 not-stored=9";
   EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
 }
@@ -180,7 +181,7 @@ TEST_P(StandInDllHighPort, AnAxisThereIsSearchedStoresAndComesBack) {
   const std::string state = test::ReadBytes(file(L"zvntsim.state"));
   EXPECT_NE(state.find("axis " + canonical + " 9 number=9 9=4 12=25\n"), std::string::npos)
       << state;
-  const auto lines = test::Lines(test::ReadBytes(file(L"zvntsim.log")));
+  const auto lines = test::CallLog(file(L"zvntsim.log")).Lines();
   for (const std::string& expected :
        {"_init_zvnt_config@24 \"" + port + "\" 20 3 0 0 -> 1",
         std::string("_init_zvnt_config@24 \"COM256\" 20 3 0 0 -> 0")}) {

@@ -24,13 +24,15 @@ BOOL WINAPI OnControl(DWORD event) {
     return TRUE;
   }
   // The console is going away: the command has a few seconds to end by itself, then it is
-  // ended here, in the middle of a library call that has not come back.
+  // ended here, in the middle of a library call that has not come back. Either way the process
+  // ends here with the code that was printed: returning would let the system end it with a
+  // code of its own (0 under Wine), which a script would read as success.
   if (!ending->WaitUntilEmitted(kCloseGraceMs)) {
     ending->EndFromOutside(exit_code::kInterrupted,
                            "interrupted: the console was closed while a library call was running",
                            "interrupted");
   }
-  return TRUE;
+  ending->EndAsEmitted();
 }
 
 void OnAbort(int) {
@@ -117,6 +119,7 @@ int ConsoleEnding::Emit(const ConsoleResult& result) {
   }
   WriteStd(STD_OUTPUT_HANDLE, result.out);
   WriteStd(STD_ERROR_HANDLE, result.err);
+  emittedCode_.store(result.exitCode);
   if (emitted_ != nullptr) {
     SetEvent(emitted_);
   }
@@ -127,13 +130,22 @@ void ConsoleEnding::EndFromOutside(int exitCode, const std::string& message,
                                    const std::string& outcome) {
   int code = exitCode;
   if (claimed_.load()) {
-    // The command's own result is going out: let it, then end.
-    WaitUntilEmitted(kCloseGraceMs);
+    // The command's own result is going out: let it, then end with its code.
+    if (WaitUntilEmitted(kCloseGraceMs)) {
+      EndAsEmitted();
+    }
   } else {
     code = Emit(endNow_ ? endNow_(exitCode, message, outcome)
                         : ConsoleFailure(false, exitCode, message, "", ""));
   }
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  for (;;) {
+    Sleep(INFINITE);
+  }
+}
+
+void ConsoleEnding::EndAsEmitted() const {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(emittedCode_.load()));
   for (;;) {
     Sleep(INFINITE);
   }

@@ -39,10 +39,14 @@ class ConsoleEnding {
 
   void OnStopRequest() { stop_.store(true); }
   bool WaitUntilEmitted(unsigned long timeoutMs) const;
+  // Ends the process with the code of the result that went out: the system's own ending (after
+  // the console's close was handled, say) must not give a script another code than it read.
+  [[noreturn]] void EndAsEmitted() const;
 
  private:
   std::atomic<bool> stop_{false};
   std::atomic<bool> claimed_{false};
+  std::atomic<int> emittedCode_{0};
   void* emitted_ = nullptr;  // an event, set once the result is out
   EndNow endNow_;
 };

@@ -139,6 +139,21 @@ class ToolTest : public ::testing::Test {
     return (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
   }
 
+  // The push button drawn as the default, 0 for none and -1 for more than one. The window
+  // restyles its buttons on the focus notice, which follows the focus itself: wait for it.
+  static int DefaultButtonOf(HWND window) {
+    int found = 0;
+    for (int id : {kSetAxis, kSetBaud, kSetRtim, kCmdExit}) {
+      if (IsDefaultButton(Control(window, id))) {
+        found = found == 0 ? id : -1;
+      }
+    }
+    return found;
+  }
+  static bool WaitForDefaultButton(HWND window, int id) {
+    return test::WaitFor([&] { return DefaultButtonOf(window) == id; });
+  }
+
   // A click on the control itself, as the mouse gives it the focus.
   static void ClickInto(HWND control) {
     PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
@@ -417,8 +432,7 @@ TEST_F(ToolTest, EnterChangesTheSettingOfTheBoxWithTheFocus) {
   test::SetText(rtim, L"20");
   ClickInto(rtim);
   ASSERT_TRUE(WaitForFocusOn(axisWindow, kTextRtim));
-  EXPECT_TRUE(IsDefaultButton(Control(axisWindow, kSetRtim)));
-  EXPECT_FALSE(IsDefaultButton(Control(axisWindow, kSetAxis)));
+  EXPECT_TRUE(WaitForDefaultButton(axisWindow, kSetRtim)) << DefaultButtonOf(axisWindow);
   test::PressKey(rtim, VK_RETURN);
   EXPECT_EQ(Log().WaitForCalls("_write_svmem@12", 5),
             Then({"_write_svmem@12 0 12 20 -> 1"}, StoreAndReadBack(0)));
@@ -429,8 +443,7 @@ TEST_F(ToolTest, EnterChangesTheSettingOfTheBoxWithTheFocus) {
   SendMessageW(baud, CB_SETCURSEL, 6, 0);  // 57600 bps
   ClickInto(baudText);
   ASSERT_TRUE(WaitForFocusOn(axisWindow, kComboBaud));
-  EXPECT_TRUE(IsDefaultButton(Control(axisWindow, kSetBaud)));
-  EXPECT_FALSE(IsDefaultButton(Control(axisWindow, kSetRtim)));
+  EXPECT_TRUE(WaitForDefaultButton(axisWindow, kSetBaud)) << DefaultButtonOf(axisWindow);
   test::PressKey(baudText, VK_RETURN);
   EXPECT_EQ(Log().WaitForCalls("_write_svmem@12 0 9", 5),
             Then({"_write_svmem@12 0 9 19 -> 1"}, StoreAndReadBack(0)));

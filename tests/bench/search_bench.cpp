@@ -1,10 +1,12 @@
 // How the search treats the machine and the window while the bus sets up:
 //   quorvel_search_bench.exe [setup-ms] [longer-setup-ms]
 // Prints, for a search of each set-up (2 s and 6 s unless told), the process CPU time spent in
-// the search, the number of polling passes, the wall time, and how fast the window answered
-// WM_NULL from another thread meanwhile; then the polling's own share of a core: the difference
-// of the two searches' CPU times over the difference of their wall times, which leaves out what
-// every search spends once (opening the bus, showing the result).
+// the search, the number of polling passes and the wall time; then the polling's own share of a
+// core: the difference of the two searches' CPU times over the difference of their wall times,
+// which leaves out what every search spends once (opening the bus, showing the result). Then a
+// third search of the shorter set-up measures how fast the window answers WM_NULL from another
+// thread meanwhile. Its CPU time is not counted: answering some 180 sent messages a second costs
+// the window's thread more than the polling does, and would hide what the polling spends.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -59,7 +61,10 @@ struct Figures {
   size_t samples = 0;
 };
 
-bool RunSearch(int setupMs, HWND window, ProgressBar& progress, Figures& figures) {
+enum class Sampling { Off, On };
+
+bool RunSearch(int setupMs, HWND window, ProgressBar& progress, Sampling sampling,
+               Figures& figures) {
   test::TempFolder folder;
   folder.CopyFromBuild(L"ZVNTCOM.DLL");
   test::WriteBytes(folder.File(L"zvntsim.cfg"), "setup " + std::to_string(setupMs) + " ms\n");
@@ -78,7 +83,7 @@ bool RunSearch(int setupMs, HWND window, ProgressBar& progress, Figures& figures
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &samplerHandle, 0,
                     FALSE, DUPLICATE_SAME_ACCESS);
     while (!done) {
-      if (searching) {
+      if (searching && sampling == Sampling::On) {
         const double start = NowMs();
         DWORD_PTR result = 0;
         SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
@@ -113,16 +118,21 @@ bool RunSearch(int setupMs, HWND window, ProgressBar& progress, Figures& figures
   figures.cpuSeconds = cpuAfter - cpuBefore - samplerCpu;
   figures.passes = bus.LastPassCount();
 
-  std::printf("search of a %d ms set-up: %s\n", setupMs, figures.found ? "found" : "NOT found");
+  std::printf("search of a %d ms set-up%s: %s\n", setupMs,
+              sampling == Sampling::On ? ", the window sampled" : "",
+              figures.found ? "found" : "NOT found");
   std::printf("  wall time            %8.1f ms (set-up + %.1f ms)\n", figures.wallMs,
               figures.wallMs - setupMs);
   std::printf("  polling passes       %8llu  (%.0f a second)\n",
               static_cast<unsigned long long>(figures.passes),
               static_cast<double>(figures.passes) * 1000.0 / figures.wallMs);
-  std::printf("  CPU of the search    %8.3f s  (%.1f %% of the wall time)\n", figures.cpuSeconds,
-              100.0 * figures.cpuSeconds * 1000.0 / figures.wallMs);
-  std::printf("  window answer times  median %.2f ms, worst %.2f ms over %zu samples\n",
-              figures.medianAnswerMs, figures.worstAnswerMs, figures.samples);
+  if (sampling == Sampling::On) {
+    std::printf("  window answer times  median %.2f ms, worst %.2f ms over %zu samples\n",
+                figures.medianAnswerMs, figures.worstAnswerMs, figures.samples);
+  } else {
+    std::printf("  CPU of the search    %8.3f s  (%.1f %% of the wall time)\n",
+                figures.cpuSeconds, 100.0 * figures.cpuSeconds * 1000.0 / figures.wallMs);
+  }
   return figures.found;
 }
 
@@ -147,9 +157,9 @@ int wmain(int argc, wchar_t** argv) {
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
 
-  Figures shorter, longer;
-  const bool found = RunSearch(shortMs, window, progress, shorter) &&
-                     RunSearch(longMs, window, progress, longer);
+  Figures shorter, longer, sampled;
+  const bool found = RunSearch(shortMs, window, progress, Sampling::Off, shorter) &&
+                     RunSearch(longMs, window, progress, Sampling::Off, longer);
   if (found && longer.wallMs > shorter.wallMs) {
     const double share = (longer.cpuSeconds - shorter.cpuSeconds) * 1000.0 /
                          (longer.wallMs - shorter.wallMs);
@@ -159,6 +169,8 @@ int wmain(int argc, wchar_t** argv) {
                 static_cast<double>(longer.passes - shorter.passes) * 1000.0 /
                     (longer.wallMs - shorter.wallMs));
   }
+  const bool sampledFound =
+      found && RunSearch(shortMs, window, progress, Sampling::On, sampled);
   DestroyWindow(window);
-  return found ? 0 : 1;
+  return sampledFound ? 0 : 1;
 }

@@ -26,4 +26,8 @@ endif()
 if(WIN32)
   add_compile_options(-ffunction-sections -fdata-sections)
   add_link_options(-Wl,--gc-sections $<$<NOT:$<CONFIG:Debug>>:-s>)
+  # Each section starts on a page in the file as in memory, so a loader can map an image straight
+  # from its file instead of reading it in section by section: under Wine the stand-in library
+  # loads in 1.5 ms instead of 6. It costs up to a page of padding per section.
+  add_link_options(-Wl,--file-alignment,4096)
 endif()

@@ -24,10 +24,27 @@ bool canCreateFilesIn(const std::filesystem::path& folder) {
   return true;
 }
 
+// The shell is loaded only when the folder beside the library will not do: a bus library that
+// imports nothing but the kernel and the C runtime loads at once, as a program's start expects.
+using GetFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+
+GetFolderPathFn shellGetFolderPath() {
+  wchar_t system[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  const std::wstring path = std::wstring(system, length) + L"\\shell32.dll";
+  HMODULE shell = LoadLibraryExW(path.c_str(), nullptr, 0);
+  if (shell == nullptr) return nullptr;
+  return reinterpret_cast<GetFolderPathFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(shell, "SHGetFolderPathW")));
+}
+
 std::filesystem::path perUserFolder() {
+  const GetFolderPathFn getFolderPath = shellGetFolderPath();
   wchar_t local[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr,
-                              SHGFP_TYPE_CURRENT, local))) {
+  if (getFolderPath == nullptr ||
+      FAILED(getFolderPath(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr,
+                           SHGFP_TYPE_CURRENT, local))) {
     return {};
   }
   std::filesystem::path folder = std::filesystem::path(local) / L"Quorvel" / L"zvntsim";

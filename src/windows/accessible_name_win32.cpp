@@ -194,6 +194,7 @@ std::wstring* NameOf(HWND control) {
 }
 
 LRESULT AnswerWithName(HWND control, WPARAM wParam, const std::wstring& name) {
+  ComApartment::EnterOnce();
   const AccessibilityApi& api = Api();
   if (api.LresultFromObject == nullptr || api.CreateStdAccessibleObject == nullptr ||
       api.SysAllocStringLen == nullptr) {
@@ -265,16 +266,31 @@ void SetAccessibleName(HWND control, const std::wstring& name) {
   }
 }
 
-ComApartment::ComApartment() {
-  const AccessibilityApi& api = Api();
-  initialised_ = api.CoInitializeEx != nullptr && api.CoUninitialize != nullptr &&
-                 SUCCEEDED(api.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-}
+namespace {
+thread_local ComApartment* threadApartment = nullptr;
+}  // namespace
+
+ComApartment::ComApartment() : outer_(threadApartment) { threadApartment = this; }
 
 ComApartment::~ComApartment() {
+  threadApartment = outer_;
   if (initialised_) {
     Api().CoUninitialize();
   }
+}
+
+bool ComApartment::EnterOnce() {
+  ComApartment* apartment = threadApartment;
+  if (apartment == nullptr) {
+    return false;
+  }
+  if (!apartment->tried_) {
+    apartment->tried_ = true;
+    const AccessibilityApi& api = Api();
+    apartment->initialised_ = api.CoInitializeEx != nullptr && api.CoUninitialize != nullptr &&
+                              SUCCEEDED(api.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  }
+  return apartment->initialised_;
 }
 
 }  // namespace quorvel

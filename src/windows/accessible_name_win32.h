@@ -13,8 +13,10 @@ namespace quorvel {
 // again, the name changes.
 void SetAccessibleName(HWND control, const std::wstring& name);
 
-// COM in the window thread, which hands the named boxes' objects to screen readers. Where COM
-// cannot be had, the boxes keep the names Windows gives them.
+// COM in the window thread, which hands the named boxes' objects to screen readers. It is entered
+// when a screen reader first asks for a named box, not before: the first window is painted
+// without loading COM and the accessibility libraries. Where COM cannot be had, the boxes keep
+// the names Windows gives them. One per window thread, for as long as its windows live.
 class ComApartment {
  public:
   ComApartment();
@@ -22,7 +24,12 @@ class ComApartment {
   ComApartment(const ComApartment&) = delete;
   ComApartment& operator=(const ComApartment&) = delete;
 
+  // Enters COM in this thread once, if the thread has an apartment; true when it is entered.
+  static bool EnterOnce();
+
  private:
+  ComApartment* outer_ = nullptr;
+  bool tried_ = false;
   bool initialised_ = false;
 };
 

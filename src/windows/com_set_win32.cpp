@@ -82,10 +82,7 @@ bool ComSetWindow::Create() {
 
 void ComSetWindow::CreateFonts() {
   BaseWindow::CreateFonts();
-  // The list's own font has Latin glyphs only. Its TrueType counterpart looks the same, and the
-  // system links it to its Japanese and Chinese fonts, so a device named in those scripts shows
-  // in any language of the window.
-  deviceNames_.Create(L"Microsoft Sans Serif", 975, kCharsetDefault, false, Dpi());
+  deviceNamesDpi_ = 0;
   SizePortList();
 }
 
@@ -113,10 +110,23 @@ void ComSetWindow::SizePortList() {
     for (const PortEntry& entry : portEntries_) {
       portNumberWidth_ = std::max(portNumberWidth_, TextWidth(dc.Handle(), entry.text));
     }
-    dc.Select(deviceNames_.Handle());
-    for (const PortEntry& entry : portEntries_) {
-      if (!entry.device.empty()) {
-        widest = std::max(widest, TextWidth(dc.Handle(), entry.device));
+    const bool named = std::any_of(portEntries_.begin(), portEntries_.end(),
+                                   [](const PortEntry& entry) { return !entry.device.empty(); });
+    // The names' font is made, and its face loaded, only once there are names to show: the
+    // list opens with numbers alone until the device names have been read after the first paint.
+    // The list's own font has Latin glyphs only. Its TrueType counterpart looks the same, and the
+    // system links it to its Japanese and Chinese fonts, so a device named in those scripts shows
+    // in any language of the window.
+    if (named && deviceNamesDpi_ != Dpi()) {
+      deviceNames_.Create(L"Microsoft Sans Serif", 975, kCharsetDefault, false, Dpi());
+      deviceNamesDpi_ = Dpi();
+    }
+    if (named) {
+      dc.Select(deviceNames_.Handle());
+      for (const PortEntry& entry : portEntries_) {
+        if (!entry.device.empty()) {
+          widest = std::max(widest, TextWidth(dc.Handle(), entry.device));
+        }
       }
     }
   }

@@ -48,7 +48,8 @@ class ComSetWindow final : public BaseWindow, public ComSetView {
   ProgressBar progress_;
   std::vector<PortEntry> portEntries_;
   int portNumberWidth_ = 0;  // pixels: the widest number, where the device names begin
-  Font deviceNames_;         // the open list's device names
+  Font deviceNames_;         // the open list's device names, made when the first name is known
+  UINT deviceNamesDpi_ = 0;  // the dots per inch deviceNames_ was made for; 0 before it is made
 };
 
 }  // namespace quorvel

@@ -37,8 +37,10 @@ constexpr std::array<ControlLayout, 10> kControls = {{
      360, 2160, 1005, 375, FontRole::Normal},
     {kCmdCAN, 0, WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP, 0,
      2160, 2160, 975, 375, FontRole::Normal},
+    // Three lines under the buttons, nearly as wide as the window: the font is made smaller, as
+    // far as two thirds of the window's, where a reason still would not fit.
     {kLblReason, 0, WC_STATICW, SS_CENTER | SS_NOPREFIX, 0,
-     120, 2610, 3495, 555, FontRole::Normal},
+     60, 2580, 3585, 600, FontRole::Fitted},
     {kFrame1, 0, kBusyPanelClass, WS_CLIPCHILDREN, 0,
      120, 0, 3495, 3168, FontRole::None},
     {kLblMsg0, kFrame1, WC_STATICW, SS_CENTER, 0,
@@ -217,6 +219,7 @@ void ComSetWindow::SetBusyVisible(bool visible) {
 
 void ComSetWindow::SetSearchReason(const std::wstring& text) {
   SetWindowTextW(Control(kLblReason), text.c_str());
+  RefitLabels();
   ShowControl(Control(kLblReason), !text.empty());
 }
 

@@ -17,7 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "bus/search_failure.h"
 #include "in_process_windows.h"
+#include "startup/main_module.h"
+#include "test_support.h"
+#include "windows/com_set.h"
 #include "windows/com_set_win32.h"
 #include "windows/control_ids.h"
 #include "windows/quorvel1_win32.h"
@@ -48,10 +52,26 @@ std::wstring ClassOf(HWND control) {
 }
 
 // Both windows in one language, with the reading settings a test sets.
+// The program's own notices in the shared state's language, as the built program holds them.
+void LoadProgramNotices(MainModule& shared) {
+  const std::wstring exe = test::BuildBinDirectory() + L"\\quorvel.exe";
+  HMODULE program =
+      LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(program, nullptr);
+  LoadExtraTexts(shared.Extra, UiTextBase(shared.LangId), [program](int id) {
+    const wchar_t* text = nullptr;
+    const int length =
+        LoadStringW(program, static_cast<UINT>(id), reinterpret_cast<LPWSTR>(&text), 0);
+    return length > 0 ? std::wstring(text, static_cast<size_t>(length)) : std::wstring();
+  });
+  FreeLibrary(program);
+}
+
 class Windows {
  public:
   explicit Windows(int16_t langId, ReadingSettings settings = {})
       : shared_(test::SharedIn(langId)), settings_(settings) {
+    LoadProgramNotices(shared_);
     ports_.present = {{255, L"USB Serial Port"}};
     comSet_ = std::make_unique<ComSetWindow>(shared_, api_, bus_, boxes_, ports_, host_,
                                              std::function<void()>{});
@@ -71,6 +91,10 @@ class Windows {
 
   bool Created() const { return created_; }
   HWND ComSet() const { return comSet_->Hwnd(); }
+  // The line under the port list after a failed search on the longest port name, at the bound.
+  void ShowSearchFailure(SearchFailure failure) {
+    comSet_->SetSearchReason(SearchFailureText(shared_, failure, L"COM256", 30000));
+  }
   HWND Axis() const { return axis_->Hwnd(); }
   std::vector<BaseWindow*> Both() const { return {comSet_.get(), axis_.get()}; }
 
@@ -466,6 +490,31 @@ TEST_F(ReadableTest, NoTextIsCutOffInAnyLanguageAtAnyScale) {
               ADD_FAILURE() << LanguageName(langId) << " at " << dpi << " DPI, text " << textScale
                             << " %: " << fault;
             }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The reason under the port list, in the longest form each one takes, two lines at most.
+TEST_F(ReadableTest, EveryReasonForAFailedSearchFitsItsLine) {
+  for (int16_t langId : kLanguages) {
+    for (int textScale : {kTextScaleSmallest, kTextScaleLargest}) {
+      Windows windows(langId, {.textScalePercent = textScale});
+      ASSERT_TRUE(windows.Created());
+      HWND line = GetDlgItem(windows.ComSet(), kLblReason);
+      for (UINT dpi : {96u, 144u, 192u}) {
+        windows.MoveToDpi(dpi);
+        const UINT drawn = static_cast<UINT>(MulDiv(static_cast<int>(dpi), textScale, 100));
+        for (SearchFailure failure :
+             {SearchFailure::NoSuchPort, SearchFailure::PortInUse, SearchFailure::NoBus,
+              SearchFailure::NoAxis, SearchFailure::TimedOut}) {
+          windows.ShowSearchFailure(failure);
+          ASSERT_NE(TextOf(line), L"");
+          for (const std::string& fault : CutOff(line, drawn)) {
+            ADD_FAILURE() << LanguageName(langId) << " at " << dpi << " DPI, text " << textScale
+                          << " %, reason " << SearchFailureWord(failure) << ": " << fault;
           }
         }
       }

@@ -15,6 +15,7 @@
 
 #include "in_process_windows.h"
 #include "present_port.h"
+#include "program_folder.h"
 #include "test_support.h"
 #include "ui_driver.h"
 #include "windows/com_set_win32.h"
@@ -150,6 +151,27 @@ bool Shoot(const std::wstring& outDir, const std::wstring& option, const std::ws
   return run.WaitForExit() == 0;
 }
 
+// A search on COM3, where the bus sets up and no axis answers: the set-up window after the failure
+// box, saying why under the port list. Of the reasons, this one's text is the longest in Japanese.
+bool ShootFailedSearch(const std::wstring& outDir, const std::wstring& option,
+                       const std::wstring& name) {
+  const test::ProgramFolder folder("setup 300 ms\n");
+  auto run = folder.Start(option);
+  HWND comSet = test::PressSet(*run, 2);
+  if (comSet == nullptr) {
+    return false;
+  }
+  test::CloseMessageBox(*run, 40000);
+  HWND line = test::Control(comSet, kLblReason);
+  if (!test::WaitFor([line] { return IsWindowVisible(line) != FALSE; })) {
+    return false;
+  }
+  Sleep(700);
+  SaveWindowImage(comSet, outDir + L"\\failed-" + name + L".bmp");
+  PostMessageW(comSet, WM_CLOSE, 0, 0);
+  return run->WaitForExit() == 0;
+}
+
 // Runs this process's windows for a while, as the program's loop would.
 void Pump(DWORD ms) {
   const ULONGLONG end = GetTickCount64() + ms;
@@ -261,6 +283,10 @@ int wmain(int argc, wchar_t** argv) {
        {std::pair{L"-E", L"en"}, std::pair{L"-J", L"ja"}, std::pair{L"-C", L"zh"}}) {
     if (!Shoot(outDir, option, name)) {
       std::fprintf(stderr, "screenshots: the %ls windows did not open\n", name);
+      ok = false;
+    }
+    if (!ShootFailedSearch(outDir, option, name)) {
+      std::fprintf(stderr, "screenshots: the %ls failed search did not show its reason\n", name);
       ok = false;
     }
   }

@@ -257,6 +257,41 @@ bool ShootHighContrast(const std::wstring& outDir) {
   return true;
 }
 
+// Both windows built in this process, as the program builds them, with Windows' "make text bigger"
+// at its largest: Wine has no such setting to give the program itself.
+bool ShootLargestText(const std::wstring& outDir, int16_t langId, const std::wstring& name) {
+  MainModule shared = test::SharedIn(langId);
+  ZvntApi api;
+  test::NoPump pump;
+  KelWrapper bus(api, pump);
+  test::NoBoxes boxes;
+  test::NoHost host;
+  test::SomePorts ports;
+  ComSetWindow comSet(shared, api, bus, boxes, ports, host, {});
+  Quorvel1Window axis(shared, api, bus, boxes, host, {});
+  for (BaseWindow* window : {static_cast<BaseWindow*>(&comSet), static_cast<BaseWindow*>(&axis)}) {
+    window->ReadSettingsFrom([] { return ReadingSettings{.textScalePercent = kTextScaleLargest}; });
+  }
+  if (!comSet.Create() || !axis.Create()) {
+    return false;
+  }
+  const std::wstring suffix = L"-" + name + L"-text" + std::to_wstring(kTextScaleLargest);
+  ShowWindow(comSet.Hwnd(), SW_SHOW);
+  SetForegroundWindow(comSet.Hwnd());
+  Pump(700);
+  SaveWindowImage(comSet.Hwnd(), outDir + L"\\comset" + suffix + L".bmp");
+  ShowWindow(comSet.Hwnd(), SW_HIDE);
+
+  axis.AddCAxisEntry(L"0");
+  axis.SelectCAxisEntry(0);
+  axis.SetBaudText(L"57600 bps");
+  axis.SetRtimText(L" 20");
+  axis.Show();
+  Pump(700);
+  SaveWindowImage(axis.Hwnd(), outDir + L"\\axis" + suffix + L".bmp");
+  return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -270,7 +305,8 @@ int wmain(int argc, wchar_t** argv) {
   bool ok = true;
   if (argc >= 4 && std::wstring(argv[2]) == L"--scaled") {
     const std::wstring scale = argv[3];
-    for (const auto& [option, name] : {std::pair{L"-E", L"en"}, std::pair{L"-J", L"ja"}}) {
+    for (const auto& [option, name] :
+         {std::pair{L"-E", L"en"}, std::pair{L"-J", L"ja"}, std::pair{L"-C", L"zh"}}) {
       if (!Shoot(outDir, option, std::wstring(name) + L"-" + scale)) {
         std::fprintf(stderr, "screenshots: the %ls windows did not open at %ls %%\n", name,
                      scale.c_str());
@@ -302,6 +338,14 @@ int wmain(int argc, wchar_t** argv) {
   if (!ShootHighContrast(outDir)) {
     std::fputs("screenshots: the windows in high contrast did not open\n", stderr);
     ok = false;
+  }
+  for (const auto& [langId, name] : {std::pair{kLangEnglish, L"en"}, std::pair{kLangJapanese, L"ja"},
+                                     std::pair{kLangChinese, L"zh"}}) {
+    if (!ShootLargestText(outDir, langId, name)) {
+      std::fprintf(stderr, "screenshots: the %ls windows with the largest text did not open\n",
+                   name);
+      ok = false;
+    }
   }
   return ok ? 0 : 1;
 }

@@ -92,10 +92,20 @@ ConsoleRun ConsoleRunner::RunCommand(const std::wstring& commandLineText,
   const DWORD flags =
       CREATE_UNICODE_ENVIRONMENT | (options.ownConsole ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW);
   PROCESS_INFORMATION process{};
-  const BOOL started =
-      CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags,
-                     environment.data(), folder_.Path().c_str(), &startup, &process);
-  const DWORD startError = GetLastError();
+  // Wine, loaded by hundreds of starts at once, now and then fails one with an internal error
+  // before the program has run a line; that start is made again. Any other error is the test's.
+  constexpr int kStartAttempts = 3;
+  BOOL started = FALSE;
+  DWORD startError = 0;
+  for (int attempt = 1; attempt <= kStartAttempts; ++attempt) {
+    started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags,
+                             environment.data(), folder_.Path().c_str(), &startup, &process);
+    startError = started ? 0 : GetLastError();
+    if (started || startError != ERROR_INTERNAL_ERROR) {
+      break;
+    }
+    Sleep(200);
+  }
   CloseHandle(out);
   CloseHandle(err);
   EXPECT_TRUE(started) << "cannot start " << ToUtf8(commandLineText) << ": error " << startError;

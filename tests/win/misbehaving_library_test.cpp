@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/case_name.h"
+#include "console/json_text.h"
 #include "program_folder.h"
 #include "startup/last_chance_win32.h"
 #include "windows/control_ids.h"
@@ -588,6 +589,12 @@ TEST(SlowLibrary, TheSearchEndsAndTheWindowsRepaintBetweenTheCalls) {
   HWND axisWindow = session.Run().WaitForWindow(kQuorvel1Class, 60000);
   const int repaintsDuringSearch = comSet.Repaints();
   comSet.Stop();
+  if (axisWindow == nullptr) {
+    // What the program showed instead, and what it had sent.
+    HWND box = session.Run().WaitForMessageBox(0);
+    ADD_FAILURE() << "a box: " << (box != nullptr ? ToUtf8(test::ReadMessageBox(box).text) : "none")
+                  << "; the calls: " << ::testing::PrintToString(session.CallsSince(0));
+  }
   ASSERT_NE(axisWindow, nullptr) << "the search ended";
   EXPECT_GE(repaintsDuringSearch, 2);
   std::printf(

@@ -26,7 +26,14 @@ void DispatchWindowMessage(MSG& message) {
   DispatchMessageW(&message);
 }
 
+// A window that is asked to repaint without end (a slow machine, another program invalidating it),
+// or input that never stops, leaves the queue never empty: the search's polls and its time bound
+// would wait for as long as it goes on. After this long the caller gets its turn, and the rest is
+// answered at its next wait.
+constexpr ULONGLONG kDispatchSliceMs = 20;
+
 void Win32EventPump::DispatchPending() {
+  const ULONGLONG start = GetTickCount64();
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
@@ -35,6 +42,9 @@ void Win32EventPump::DispatchPending() {
       return;
     }
     DispatchWindowMessage(message);
+    if (GetTickCount64() - start >= kDispatchSliceMs) {
+      return;
+    }
   }
 }
 

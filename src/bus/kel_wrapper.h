@@ -29,7 +29,8 @@ class ProgressIndicator {
 class EventPump {
  public:
   virtual ~EventPump() = default;
-  // Dispatches the window events that are pending now, then returns.
+  // Dispatches the window events that are pending now, then returns: at the latest after a short
+  // slice of time, however many keep coming, so that the caller's own work goes on.
   virtual void DispatchPending() = 0;
   // Returns when window input arrives or after timeoutMs.
   virtual void WaitForInput(uint32_t timeoutMs) = 0;

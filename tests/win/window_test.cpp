@@ -10,7 +10,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "app/app_win32.h"
 #include "in_process_windows.h"
+#include "test_support.h"
 #include "windows/com_set_win32.h"
 #include "windows/control_ids.h"
 #include "windows/quorvel1_win32.h"
@@ -285,6 +287,51 @@ TEST_F(WindowTest, TheClosedBoxShowsThreeDigitPorts) {
   const int ink = RightmostInk(comSet.Hwnd(), 9, true);
   EXPECT_GT(ink, RightmostInk(comSet.Hwnd(), 0, true));
   EXPECT_LT(ink, info.rcItem.right - info.rcItem.left);
+}
+
+// A window that asks to be repainted again each time it is painted, for up to 30 s, as on a slow
+// machine while another program keeps invalidating it: the queue is never empty.
+LRESULT CALLBACK RepaintsWithoutEnd(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  static ULONGLONG until = 0;
+  if (message == WM_CREATE) {
+    until = GetTickCount64() + 30000;
+  }
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    BeginPaint(hwnd, &paint);
+    EndPaint(hwnd, &paint);
+    if (GetTickCount64() < until) {
+      Sleep(1);
+      InvalidateRect(hwnd, nullptr, FALSE);
+    }
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// The search answers the window between its polls; a window that never stops asking must not keep
+// the search from polling, or from its time bound.
+TEST(EventPumpTest, ReturnsWhileAWindowAsksToBeRepaintedWithoutEnd) {
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = RepaintsWithoutEnd;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"QuorvelTestRepaintsWithoutEnd";
+  RegisterClassW(&windowClass);
+  HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                100, nullptr, nullptr, windowClass.hInstance, nullptr);
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  InvalidateRect(window, nullptr, FALSE);
+
+  Win32EventPump pump;
+  for (int round = 0; round < 3; ++round) {
+    const uint64_t start = pump.NowMs();
+    pump.DispatchPending();
+    EXPECT_LT(pump.NowMs() - start, uint64_t{test::ScaledTimeout(2000)}) << "round " << round;
+    EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE)) << "the window still asks, round " << round;
+  }
+  DestroyWindow(window);
+  UnregisterClassW(windowClass.lpszClassName, windowClass.hInstance);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "accessible_reader.h"
 #include "bus/search_failure.h"
 #include "in_process_windows.h"
 #include "startup/main_module.h"
@@ -28,6 +29,8 @@
 
 namespace quorvel {
 namespace {
+
+using test::AccessibleName;
 
 using namespace control_id;
 using test::BrushColour;
@@ -247,30 +250,6 @@ TEST_F(ReadableTest, AnotherSchemeWhileTheWindowsAreOpenIsPaintedAtOnce) {
 }
 
 // --- Screen readers --------------------------------------------------------------------------
-
-// The name a screen reader says for a control, as oleacc hands it out; "<none>" when it gives
-// no object or no name.
-std::wstring AccessibleName(HWND control) {
-  IAccessible* accessible = nullptr;
-  if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
-                                        __uuidof(IAccessible),
-                                        reinterpret_cast<void**>(&accessible))) ||
-      accessible == nullptr) {
-    return L"<none>";
-  }
-  VARIANT self{};
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
-  BSTR name = nullptr;
-  const HRESULT result = accessible->get_accName(self, &name);
-  accessible->Release();
-  if (result != S_OK || name == nullptr) {
-    return L"<none>";
-  }
-  std::wstring text(name, SysStringLen(name));
-  SysFreeString(name);
-  return text;
-}
 
 HWND TextFieldOf(HWND combo) {
   COMBOBOXINFO info{};

@@ -4,10 +4,11 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <oleacc.h>
+#include <objbase.h>
 
 #include <memory>
 
+#include "accessible_reader.h"
 #include "in_process_windows.h"
 #include "program_folder.h"
 #include "windows/control_ids.h"
@@ -452,29 +453,6 @@ TEST_F(ToolTest, EnterChangesTheSettingOfTheBoxWithTheFocus) {
   EXPECT_TRUE(run->NoMessageBox());
 }
 
-// What a screen reader in another process hears for a control of the running program.
-std::wstring AccessibleNameFromOutside(HWND control) {
-  IAccessible* accessible = nullptr;
-  if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
-                                        __uuidof(IAccessible),
-                                        reinterpret_cast<void**>(&accessible))) ||
-      accessible == nullptr) {
-    return L"<none>";
-  }
-  VARIANT self{};
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
-  BSTR name = nullptr;
-  const HRESULT result = accessible->get_accName(self, &name);
-  accessible->Release();
-  if (result != S_OK || name == nullptr) {
-    return L"<none>";
-  }
-  std::wstring text(name, SysStringLen(name));
-  SysFreeString(name);
-  return text;
-}
-
 // The program enters COM only when a screen reader first asks: the names still come across.
 TEST_F(ToolTest, AScreenReaderHearsEachBoxNamedAfterItsFrame) {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
@@ -483,14 +461,14 @@ TEST_F(ToolTest, AScreenReaderHearsEachBoxNamedAfterItsFrame) {
   const MainModule english = test::SharedIn(kLangEnglish);
   comSet_ = run->WaitForWindow(kComSetClass);
   ASSERT_NE(comSet_, nullptr);
-  EXPECT_EQ(AccessibleNameFromOutside(Control(comSet_, kCmbPort)),
+  EXPECT_EQ(test::AccessibleName(Control(comSet_, kCmbPort)),
             english.UiText[ui_slot::kPort]);
 
   HWND axisWindow = Search(*run, 0);
   ASSERT_NE(axisWindow, nullptr);
-  EXPECT_EQ(AccessibleNameFromOutside(Control(axisWindow, kTextRtim)),
+  EXPECT_EQ(test::AccessibleName(Control(axisWindow, kTextRtim)),
             english.UiText[ui_slot::kResponseDelayTime]);
-  EXPECT_EQ(AccessibleNameFromOutside(Control(axisWindow, kComboBaud)),
+  EXPECT_EQ(test::AccessibleName(Control(axisWindow, kComboBaud)),
             english.UiText[ui_slot::kBaudRate]);
   PostMessageW(axisWindow, WM_CLOSE, 0, 0);
   EXPECT_EQ(run->WaitForExit(), 0u);

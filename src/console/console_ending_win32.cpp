@@ -13,6 +13,14 @@ ConsoleEnding* active = nullptr;
 // Windows ends the process about 5 s after a close, log-off or shut-down event is delivered.
 constexpr DWORD kCloseGraceMs = 4000;
 
+// The process ends here, with this code, whatever its other threads are doing.
+[[noreturn]] void EndProcessWith(int code) {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  for (;;) {
+    Sleep(INFINITE);
+  }
+}
+
 BOOL WINAPI OnControl(DWORD event) {
   ConsoleEnding* ending = ConsoleEnding::Active();
   if (ending == nullptr) {
@@ -138,18 +146,10 @@ void ConsoleEnding::EndFromOutside(int exitCode, const std::string& message,
     code = Emit(endNow_ ? endNow_(exitCode, message, outcome)
                         : ConsoleFailure(false, exitCode, message, "", ""));
   }
-  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
-  for (;;) {
-    Sleep(INFINITE);
-  }
+  EndProcessWith(code);
 }
 
-void ConsoleEnding::EndAsEmitted() const {
-  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(emittedCode_.load()));
-  for (;;) {
-    Sleep(INFINITE);
-  }
-}
+void ConsoleEnding::EndAsEmitted() const { EndProcessWith(emittedCode_.load()); }
 
 bool ConsoleEnding::WaitUntilEmitted(unsigned long timeoutMs) const {
   return emitted_ != nullptr && WaitForSingleObject(emitted_, timeoutMs) == WAIT_OBJECT_0;

@@ -156,7 +156,7 @@ int Main(ConsoleEnding& ending, int argc, wchar_t** argv) {
 int wmain(int argc, wchar_t** argv) {
   quorvel::ConsoleEnding ending;
   try {
-    return quorvel::Main(ending, argc, argv);
+    ending.Exit(quorvel::Main(ending, argc, argv));
   } catch (const std::exception& e) {
     ending.EndFromOutside(quorvel::exit_code::kInternal,
                           std::string("internal error: ") + e.what(), "internal error");

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 
 namespace quorvel {
@@ -147,6 +148,11 @@ void ConsoleEnding::EndFromOutside(int exitCode, const std::string& message,
                         : ConsoleFailure(false, exitCode, message, "", ""));
   }
   EndProcessWith(code);
+}
+
+void ConsoleEnding::Exit(int code) {
+  // This object outlives the call: std::exit does not return, so the caller's frame stays.
+  std::exit(code);
 }
 
 void ConsoleEnding::EndAsEmitted() const { EndProcessWith(emittedCode_.load()); }

@@ -30,6 +30,12 @@ class ConsoleEnding {
   // Prints the result and gives its code, once: whoever ends first is the one heard. A caller
   // that comes second waits for the first to end the process.
   int Emit(const ConsoleResult& result);
+  // Ends the process the ordinary way (files flushed, the library's own shutdown run) with this
+  // code, and with the handlers still in place until the very end: a control event that comes
+  // after the result is out (Ctrl+C pressed twice, or one key that the console delivers twice)
+  // is answered here, not by the system, which would end the process with a code of its own
+  // (0 under Wine: success to a script).
+  [[noreturn]] void Exit(int code);
   // Ends the process from outside the command's course.
   [[noreturn]] void EndFromOutside(int exitCode, const std::string& message,
                                    const std::string& outcome);

@@ -188,8 +188,10 @@ TEST(ConsoleCrash, TheLogKeepsEveryChangeUpToTheOneThatCrashed) {
 class ConsoleInterruptTest : public ::testing::Test {
  protected:
   // The program runs in a console of its own; the test joins it just long enough to press
-  // Ctrl+C there, as an operator would.
-  static void PressCtrlC(DWORD processId) {
+  // Ctrl+C there, as an operator would: once, or again and again until the program has ended.
+  static void PressCtrlC(DWORD processId, bool untilItEnds = false) {
+    HANDLE program = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    ASSERT_NE(program, nullptr) << GetLastError();
     FreeConsole();
     ASSERT_TRUE(AttachConsole(processId)) << GetLastError();
     SetConsoleCtrlHandler(nullptr, TRUE);
@@ -205,21 +207,28 @@ class ConsoleInterruptTest : public ::testing::Test {
       keys[i].Event.KeyEvent.uChar.UnicodeChar = 3;
       keys[i].Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
     }
-    DWORD written = 0;
-    EXPECT_TRUE(WriteConsoleInputW(input, keys, 2, &written)) << GetLastError();
+    const DWORD deadline = GetTickCount() + static_cast<DWORD>(test::ScaledTimeout(30000));
+    do {
+      DWORD written = 0;
+      if (!WriteConsoleInputW(input, keys, 2, &written)) {
+        break;  // the console went away with the program
+      }
+    } while (untilItEnds && WaitForSingleObject(program, 2) == WAIT_TIMEOUT &&
+             static_cast<LONG>(GetTickCount() - deadline) < 0);
     CloseHandle(input);
+    CloseHandle(program);
     FreeConsole();
   }
 
   // quorvelc with these arguments in a console of its own, where Ctrl+C is pressed once the
   // library has been asked for a call that starts with `call`.
   static ConsoleRun RunAndPressCtrlC(Station& station, const std::string& call,
-                                     const std::wstring& arguments) {
+                                     const std::wstring& arguments, bool untilItEnds = false) {
     ConsoleOptions options;
     options.ownConsole = true;
-    options.whileRunning = [&station, call](DWORD processId) {
+    options.whileRunning = [&station, call, untilItEnds](DWORD processId) {
       ASSERT_TRUE(station.Log().WaitForLine(call, 20000));
-      PressCtrlC(processId);
+      PressCtrlC(processId, untilItEnds);
     };
     return station.Runner().Run(arguments, options);
   }
@@ -236,6 +245,19 @@ TEST_F(ConsoleInterruptTest, CtrlCDuringTheSearchClosesTheBusWithNothingChanged)
   const std::vector<std::string> calls = station.Calls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back(), "_close_zvnt_brk@0");
+}
+
+// An operator who presses Ctrl+C again while the program is ending, or a console that delivers
+// one key twice: the process still ends with the code it printed, never with one of the system's.
+TEST_F(ConsoleInterruptTest, CtrlCPressedAgainAndAgainLeavesTheCodeThatWasPrinted) {
+  for (int round = 0; round < 5; ++round) {
+    Station station("setup 60000 ms\naxis COM1 0\n");
+    const ConsoleRun run = RunAndPressCtrlC(station, "_init_zvnt_config@24",
+                                           L"set --port COM1 --axis 0 --baud 57600 --json", true);
+    ASSERT_EQ(run.exitCode, static_cast<DWORD>(exit_code::kInterrupted))
+        << "round " << round << ": " << run.out << run.err;
+    EXPECT_EQ(std::get<int64_t>(Fields(run).at("exitCode")), exit_code::kInterrupted) << run.out;
+  }
 }
 
 TEST_F(ConsoleInterruptTest, CtrlCDuringAChangeLetsItEndAndBeginsNoOther) {

@@ -217,78 +217,82 @@ class HighContrastScheme {
   std::vector<std::unique_ptr<test::SystemColour>> colours_;
 };
 
-// Both windows built in this process, as the program builds them, told that high contrast is on:
-// Wine cannot switch it for the program itself.
+// Both windows built in this process, as the program builds them, reading the desktop's settings
+// as given here: for what Wine cannot set for the program itself.
+class WindowsInProcess {
+ public:
+  WindowsInProcess(int16_t langId, const ReadingSettings& settings)
+      : shared_(test::SharedIn(langId)),
+        bus_(api_, pump_),
+        comSet_(shared_, api_, bus_, boxes_, ports_, host_, {}),
+        axis_(shared_, api_, bus_, boxes_, host_, {}) {
+    for (BaseWindow* window : {static_cast<BaseWindow*>(&comSet_), static_cast<BaseWindow*>(&axis_)}) {
+      window->ReadSettingsFrom([settings] { return settings; });
+    }
+  }
+
+  bool Create() { return comSet_.Create() && axis_.Create(); }
+  ComSetWindow& ComSet() { return comSet_; }
+
+  // The port window in front, drawn, and saved.
+  void ShootComSet(const std::wstring& path) {
+    ShowWindow(comSet_.Hwnd(), SW_SHOW);
+    SetForegroundWindow(comSet_.Hwnd());
+    Pump(700);
+    SaveWindowImage(comSet_.Hwnd(), path);
+  }
+
+  // The port window hidden, the axis window showing axis 0 at 57600 bps and a delay of 20, saved.
+  void ShootAxis(const std::wstring& path) {
+    ShowWindow(comSet_.Hwnd(), SW_HIDE);
+    axis_.AddCAxisEntry(L"0");
+    axis_.SelectCAxisEntry(0);
+    axis_.SetBaudText(L"57600 bps");
+    axis_.SetRtimText(L" 20");
+    axis_.Show();
+    Pump(700);
+    SaveWindowImage(axis_.Hwnd(), path);
+  }
+
+ private:
+  MainModule shared_;
+  ZvntApi api_;
+  test::NoPump pump_;
+  KelWrapper bus_;
+  test::NoBoxes boxes_;
+  test::NoHost host_;
+  test::SomePorts ports_;
+  ComSetWindow comSet_;
+  Quorvel1Window axis_;
+};
+
+// Told that high contrast is on; the search in progress too.
 bool ShootHighContrast(const std::wstring& outDir) {
   const HighContrastScheme scheme;
-  MainModule shared = test::SharedIn(kLangEnglish);
-  ZvntApi api;
-  test::NoPump pump;
-  KelWrapper bus(api, pump);
-  test::NoBoxes boxes;
-  test::NoHost host;
-  test::SomePorts ports;
-  ComSetWindow comSet(shared, api, bus, boxes, ports, host, {});
-  Quorvel1Window axis(shared, api, bus, boxes, host, {});
-  for (BaseWindow* window : {static_cast<BaseWindow*>(&comSet), static_cast<BaseWindow*>(&axis)}) {
-    window->ReadSettingsFrom([] { return ReadingSettings{.highContrast = true}; });
-  }
-  if (!comSet.Create() || !axis.Create()) {
+  WindowsInProcess windows(kLangEnglish, ReadingSettings{.highContrast = true});
+  if (!windows.Create()) {
     return false;
   }
-  ShowWindow(comSet.Hwnd(), SW_SHOW);
-  SetForegroundWindow(comSet.Hwnd());
-  Pump(700);
-  SaveWindowImage(comSet.Hwnd(), outDir + L"\\comset-hc.bmp");
+  windows.ShootComSet(outDir + L"\\comset-hc.bmp");
+  ComSetWindow& comSet = windows.ComSet();
   comSet.SetButtonsVisible(false);
   comSet.SetBusyVisible(true);
   comSet.ProgressBar1().SetValue(40);
   Pump(500);
   SaveWindowImage(comSet.Hwnd(), outDir + L"\\searching-hc.bmp");
-  ShowWindow(comSet.Hwnd(), SW_HIDE);
-
-  axis.AddCAxisEntry(L"0");
-  axis.SelectCAxisEntry(0);
-  axis.SetBaudText(L"57600 bps");
-  axis.SetRtimText(L" 20");
-  axis.Show();
-  Pump(700);
-  SaveWindowImage(axis.Hwnd(), outDir + L"\\axis-hc.bmp");
+  windows.ShootAxis(outDir + L"\\axis-hc.bmp");
   return true;
 }
 
-// Both windows built in this process, as the program builds them, with Windows' "make text bigger"
-// at its largest: Wine has no such setting to give the program itself.
+// With Windows' "make text bigger" at its largest.
 bool ShootLargestText(const std::wstring& outDir, int16_t langId, const std::wstring& name) {
-  MainModule shared = test::SharedIn(langId);
-  ZvntApi api;
-  test::NoPump pump;
-  KelWrapper bus(api, pump);
-  test::NoBoxes boxes;
-  test::NoHost host;
-  test::SomePorts ports;
-  ComSetWindow comSet(shared, api, bus, boxes, ports, host, {});
-  Quorvel1Window axis(shared, api, bus, boxes, host, {});
-  for (BaseWindow* window : {static_cast<BaseWindow*>(&comSet), static_cast<BaseWindow*>(&axis)}) {
-    window->ReadSettingsFrom([] { return ReadingSettings{.textScalePercent = kTextScaleLargest}; });
-  }
-  if (!comSet.Create() || !axis.Create()) {
+  WindowsInProcess windows(langId, ReadingSettings{.textScalePercent = kTextScaleLargest});
+  if (!windows.Create()) {
     return false;
   }
   const std::wstring suffix = L"-" + name + L"-text" + std::to_wstring(kTextScaleLargest);
-  ShowWindow(comSet.Hwnd(), SW_SHOW);
-  SetForegroundWindow(comSet.Hwnd());
-  Pump(700);
-  SaveWindowImage(comSet.Hwnd(), outDir + L"\\comset" + suffix + L".bmp");
-  ShowWindow(comSet.Hwnd(), SW_HIDE);
-
-  axis.AddCAxisEntry(L"0");
-  axis.SelectCAxisEntry(0);
-  axis.SetBaudText(L"57600 bps");
-  axis.SetRtimText(L" 20");
-  axis.Show();
-  Pump(700);
-  SaveWindowImage(axis.Hwnd(), outDir + L"\\axis" + suffix + L".bmp");
+  windows.ShootComSet(outDir + L"\\comset" + suffix + L".bmp");
+  windows.ShootAxis(outDir + L"\\axis" + suffix + L".bmp");
   return true;
 }
 

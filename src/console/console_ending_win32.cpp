@@ -49,7 +49,7 @@ void OnAbort(int) {
     ending->EndFromOutside(exit_code::kInternal, "internal error: the program aborted",
                            "internal error");
   }
-  TerminateProcess(GetCurrentProcess(), exit_code::kInternal);
+  EndProcessWith(exit_code::kInternal);
 }
 
 [[noreturn]] void OnTerminate() {
@@ -65,10 +65,7 @@ void OnAbort(int) {
   if (ConsoleEnding* ending = ConsoleEnding::Active()) {
     ending->EndFromOutside(exit_code::kInternal, "internal error: " + what, "internal error");
   }
-  TerminateProcess(GetCurrentProcess(), exit_code::kInternal);
-  for (;;) {
-    Sleep(INFINITE);
-  }
+  EndProcessWith(exit_code::kInternal);
 }
 
 }  // namespace

@@ -119,11 +119,11 @@ void ComSetWindow::SizePortList() {
     // The list's own font has Latin glyphs only. Its TrueType counterpart looks the same, and the
     // system links it to its Japanese and Chinese fonts, so a device named in those scripts shows
     // in any language of the window.
-    if (named && deviceNamesDpi_ != Dpi()) {
-      deviceNames_.Create(L"Microsoft Sans Serif", 975, kCharsetDefault, false, Dpi());
-      deviceNamesDpi_ = Dpi();
-    }
     if (named) {
+      if (deviceNamesDpi_ != Dpi()) {
+        deviceNames_.Create(L"Microsoft Sans Serif", 975, kCharsetDefault, false, Dpi());
+        deviceNamesDpi_ = Dpi();
+      }
       dc.Select(deviceNames_.Handle());
       for (const PortEntry& entry : portEntries_) {
         if (!entry.device.empty()) {

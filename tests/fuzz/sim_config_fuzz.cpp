@@ -39,6 +39,8 @@ void CheckConfig(const ConfigResult& result, std::string_view text) {
       QUORVEL_FUZZ_CHECK(rule.number >= 0 && rule.number < kAxisCount);
     }
   }
+  const PortHolding& holding = config.portHolding;
+  if (holding.releaseDelayMs) QUORVEL_FUZZ_CHECK(holding.open && *holding.releaseDelayMs >= 0);
   for (const NotStored& rule : config.notStored) {
     if (rule.axis) QUORVEL_FUZZ_CHECK(*rule.axis >= 0 && *rule.axis < kAxisCount);
   }

@@ -81,6 +81,9 @@ SimHarness::SimHarness(std::optional<std::string> config) {
 
 void SimHarness::restart() {
   sim.reset();
+  // The tool's process has ended: the system ended the library's threads and closed its ports.
+  ports.waiting.clear();
+  ports.crashed.clear();
   sim = std::make_unique<Simulator>(
       disk, kFolder, [this] { return now; }, ports);
 }

@@ -56,7 +56,7 @@ struct SimHarness {
   SimHarness(const SimHarness&) = delete;
   SimHarness& operator=(const SimHarness&) = delete;
 
-  // A new simulator on the same files, as after the tool was closed and started again.
+  // A new simulator on the same files and ports, as after the tool was closed and started again.
   void restart();
   // Reopen, then poll init as the program does; the state the set-up ended in.
   int32_t search(const char* port);

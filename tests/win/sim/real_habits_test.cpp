@@ -2,6 +2,7 @@
 // on a thread of its own, and the exceptions it raises. map-test-ports maps COM21 to COM26 to
 // plain files of the prefix: Wine lets anybody open a character device (a pseudo-terminal too)
 // however it is held, so only a file shows what a real serial driver does with a held port.
+// COM27 is a pseudo-terminal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,6 +142,16 @@ TEST_F(RealHabits, OpenPortHoldsThePortAloneFromTheSetUpToTheClose) {
   EXPECT_EQ(api.close_zvnt_brk(), 1);
   EXPECT_EQ(TryOpenAlone("COM21"), 0u) << "let go by the close";
   EXPECT_TRUE(logHas("_init_zvnt_config@24 \"COM21\" 20 3 0 0 -> 0 port-opened"));
+  EXPECT_TRUE(logHas("_close_zvnt_brk@0 -> 1 port-released"));
+}
+
+TEST_F(RealHabits, OpenPortOpensAPseudoTerminalAsASerialPort) {
+  requirePorts();
+  configure("setup 2 passes\nlog calls.log\nopen-port\nport COM27 connected\n");
+  const ZvntApi& api = load();
+  EXPECT_EQ(search(api, "COM27"), kZvntStateConnected);
+  EXPECT_EQ(api.close_zvnt_brk(), 1);
+  EXPECT_TRUE(logHas("_init_zvnt_config@24 \"COM27\" 20 3 0 0 -> 0 port-opened"));
   EXPECT_TRUE(logHas("_close_zvnt_brk@0 -> 1 port-released"));
 }
 

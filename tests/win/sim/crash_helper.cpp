@@ -3,6 +3,7 @@
 //   crash_helper load-param         calls _load_param@4 (the config makes it raise)
 //   crash_helper close-and-wait COMn  a session on COMn, then waits for the release thread
 //   crash_helper close-and-end COMn   a session on COMn, then ends while the port is still held
+//   crash_helper close-free-and-end COMn   the same, with the library freed before the end
 // The first of the exceptions the stand-in raises ends the process with its code as the exit code,
 // seen before any handler of the library or the runtime.
 #include <windows.h>
@@ -68,5 +69,6 @@ int main(int argc, char** argv) {
     // Straight out, past the library's unloading by ZvntLibrary: as a program that just ends.
     std::exit(quorvel::test::kHelperEnded);
   }
+  if (what == "close-free-and-end") return quorvel::test::kHelperEnded;
   return quorvel::test::kHelperMisused;
 }

@@ -215,9 +215,15 @@ TEST_F(RealHabits, FreeingTheLibraryWhileItsReleaseThreadWaitsNeitherHangsNorCra
 TEST_F(RealHabits, AProgramThatEndsWhileTheReleaseThreadWaitsEndsNormally) {
   requirePorts();
   configure("setup 2 passes\nlog calls.log\nrelease-port 10000 ms\nport COM25 connected\n");
-  EXPECT_EQ(runHelper("close-and-end COM25"), test::kHelperEnded);
-  EXPECT_TRUE(logHas("_close_zvnt_brk@0 -> 1 port-release-in=10000ms"));
-  EXPECT_EQ(TryOpenAlone("COM25"), 0u) << "the system let the port go with the process";
+  // Ended with the library still loaded, and after freeing it (the thread keeps it loaded).
+  for (const char* ending : {"close-and-end COM25", "close-free-and-end COM25"}) {
+    SCOPED_TRACE(ending);
+    EXPECT_EQ(runHelper(ending), test::kHelperEnded);
+    EXPECT_EQ(TryOpenAlone("COM25"), 0u) << "the system let the port go with the process";
+  }
+  const auto lines = logLines();
+  EXPECT_EQ(
+      std::count(lines.begin(), lines.end(), "_close_zvnt_brk@0 -> 1 port-release-in=10000ms"), 2);
 }
 
 TEST_F(RealHabits, TheReleaseThreadRaisesWhatItIsToldInsteadOfLettingGo) {

@@ -30,29 +30,34 @@ std::string Hex(uint32_t code) {
   return text;
 }
 
-// A crash inside the library: closed where that is safe, then the changes made so far.
+// A crash inside the library: the answer first, with the changes made so far and the one under
+// way (its log line too), then the close where that is safe. The close may fault again, and a
+// thread of the library's own may fault on the way out: the answer is out by then.
 LastChanceEnding ConsoleLastChance(ConsoleEnding& ending, const ZvntCallGuard* guard) {
   LastChanceEnding last;
   last.secondFaultCode = exit_code::kLibraryCrashed;
   last.libraryFault = [&ending, guard](const ZvntFault& fault) -> unsigned {
-    if (guard != nullptr) {
+    const std::string name = fault.exportName != nullptr ? fault.exportName : "?";
+    const bool closeIsSafe = guard != nullptr && guard->CloseIsSafe();
+    const int code = ending.AnswerFromOutside(
+        exit_code::kLibraryCrashed,
+        "the bus library failed inside " + name + " (exception " + Hex(fault.code) +
+            "); the connection " + (closeIsSafe ? "is closed next" : "was left open"),
+        "library failed");
+    if (closeIsSafe) {
       CloseWhatCanBeClosed(*guard);
     }
-    const std::string name = fault.exportName != nullptr ? fault.exportName : "?";
-    ending.EndFromOutside(exit_code::kLibraryCrashed,
-                          "the bus library failed inside " + name + " (exception " +
-                              Hex(fault.code) + "); the connection was " +
-                              (guard != nullptr && guard->CloseIsSafe() ? "closed" : "left open"),
-                          "library failed");
+    return static_cast<unsigned>(code);
   };
   // A fault of the program's own leaves the library sound: it is closed as usual.
   last.ownFault = [&ending, guard](uint32_t code) -> unsigned {
+    const int exitCode = ending.AnswerFromOutside(
+        exit_code::kInternal, "internal error: exception " + Hex(code) + " in quorvelc",
+        "internal error");
     if (guard != nullptr) {
       CloseWhatCanBeClosed(*guard);
     }
-    ending.EndFromOutside(exit_code::kInternal,
-                          "internal error: exception " + Hex(code) + " in quorvelc",
-                          "internal error");
+    return static_cast<unsigned>(exitCode);
   };
   return last;
 }

@@ -44,7 +44,8 @@ bool ZvntCallGuard::NoteException(uint32_t code) {
   if (depth == 0 || std::this_thread::get_id() != caller_) {
     return false;
   }
-  if (!fault_ || depth > faultDepth_) {
+  // The latest: one the library raised and handled before another left it says nothing.
+  if (!fault_ || depth >= faultDepth_) {
     fault_ = ZvntFault{inFlight_.load(), code};
     faultDepth_ = depth;
   }
@@ -70,6 +71,16 @@ void ZvntCallGuard::CloseAfterFault() const {
 
 bool ZvntCallGuard::CloseIsSafe() const {
   return !fault_ || fault_->exportName != ExportNameText::close_zvnt_brk;
+}
+
+void ZvntCallGuard::ReportLeavingException(const char* exportName, int depth) {
+  if (!fault_ || faultDepth_ < depth) {
+    fault_ = ZvntFault{exportName, kGccThrowCode};
+    faultDepth_ = depth;
+  }
+  if (!Stopped()) {
+    ReportAbandonedCall();
+  }
 }
 
 void ZvntCallGuard::ReportAbandonedCall() {

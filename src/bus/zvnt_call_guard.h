@@ -19,6 +19,10 @@ struct ZvntFault {
   uint32_t code = 0;  // the system's exception code
 };
 
+// What a C++ exception thrown by g++ code is to the system: the code given to an exception that
+// left an export as a C++ exception when the platform saw none raised.
+inline constexpr uint32_t kGccThrowCode = 0x20474343;
+
 class ZvntCallGuard {
  public:
   // Only one guard exists at a time: its entries are plain function pointers, which find it
@@ -35,15 +39,18 @@ class ZvntCallGuard {
   // The export whose call has not come back yet; null between calls.
   const char* InFlight() const { return inFlight_.load(); }
 
-  // The platform's first look at an exception: while a call made on this thread is in flight
-  // it is noted against that export. Returns whether it was noted.
+  // The platform's first look at an exception, of any kind: while a call made on this thread is
+  // in flight it is noted against that export, the latest one counting. Returns whether it was
+  // noted.
   bool NoteException(uint32_t code);
   // An exception noted during a call that has not come back: the library did not handle it.
   std::optional<ZvntFault> PendingFault() const;
 
-  // Runs when a call is found never to have come back although an exception was noted in it:
-  // something between the library and the program (on 64-bit Windows, the system around a
-  // window callback) swallowed the exception. Expected not to return in the program.
+  // Runs when an exception leaves an export as a C++ exception (then at once, and the exception
+  // goes on if it returns), or when a call is found never to have come back although an
+  // exception was noted in it: something between the library and the program (on 64-bit
+  // Windows, the system around a window callback) swallowed the exception. Expected not to
+  // return in the program.
   void SetAbandonedCallHandler(std::function<void(const ZvntFault&)> handler) {
     abandoned_ = std::move(handler);
   }
@@ -75,6 +82,7 @@ class ZvntCallGuard {
 
  private:
   void ReportAbandonedCall();
+  void ReportLeavingException(const char* exportName, int depth);
 
   ZvntApi real_;
   ZvntApi guarded_;
@@ -110,7 +118,14 @@ int32_t ZvntCallGuard::Run(const char* exportName, Call&& call, Arguments&& argu
   caller_ = std::this_thread::get_id();
   const int depth = ++depth_;
   inFlight_.store(exportName);
-  const int32_t result = call();
+  int32_t result = 0;
+  try {
+    result = call();
+  } catch (...) {
+    // Whatever its type, a C++ exception that leaves an export is the library failing.
+    ReportLeavingException(exportName, depth);
+    throw;
+  }
   inFlight_.store(outer);
   depth_.store(depth - 1);
   // The call came back: whatever was raised inside it, the library dealt with.

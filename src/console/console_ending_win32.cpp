@@ -134,17 +134,17 @@ int ConsoleEnding::Emit(const ConsoleResult& result) {
 
 void ConsoleEnding::EndFromOutside(int exitCode, const std::string& message,
                                    const std::string& outcome) {
-  int code = exitCode;
+  EndProcessWith(AnswerFromOutside(exitCode, message, outcome));
+}
+
+int ConsoleEnding::AnswerFromOutside(int exitCode, const std::string& message,
+                                     const std::string& outcome) {
   if (claimed_.load()) {
     // The command's own result is going out: let it, then end with its code.
-    if (WaitUntilEmitted(kCloseGraceMs)) {
-      EndAsEmitted();
-    }
-  } else {
-    code = Emit(endNow_ ? endNow_(exitCode, message, outcome)
-                        : ConsoleFailure(false, exitCode, message, "", ""));
+    return WaitUntilEmitted(kCloseGraceMs) ? emittedCode_.load() : exitCode;
   }
-  EndProcessWith(code);
+  return Emit(endNow_ ? endNow_(exitCode, message, outcome)
+                      : ConsoleFailure(false, exitCode, message, "", ""));
 }
 
 void ConsoleEnding::Exit(int code) {

@@ -39,6 +39,9 @@ class ConsoleEnding {
   // Ends the process from outside the command's course.
   [[noreturn]] void EndFromOutside(int exitCode, const std::string& message,
                                    const std::string& outcome);
+  // The answer of such an ending, without ending: printed (the change in progress logged) unless
+  // an answer is already going out, which is then waited for. Returns the code that went out.
+  int AnswerFromOutside(int exitCode, const std::string& message, const std::string& outcome);
 
   // For the handlers, which take no context.
   static ConsoleEnding* Active();

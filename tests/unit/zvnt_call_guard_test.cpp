@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvel {
@@ -109,13 +111,78 @@ TEST_F(ZvntCallGuardTest, AnExceptionIsNotedOnlyWhileACallIsInFlight) {
   EXPECT_EQ(guard.Api().reopen_zvnt(), 7);
 }
 
+// Every kind a library may raise and handle itself: a first-chance exception it catches is no
+// fault, whatever its code.
+TEST_F(ZvntCallGuardTest, AnyExceptionTheLibraryHandlesItselfLeavesNothingPending) {
+  ZvntCallGuard guard(real_);
+  for (const uint32_t code : {0x20474343u, 0xE06D7363u, 0x80000003u, 0xC00000FDu, 0x40010006u}) {
+    seen.during = [&guard, code] { EXPECT_TRUE(guard.NoteException(code)); };
+    EXPECT_EQ(guard.Api().reopen_zvnt(), 7) << std::hex << code;
+    EXPECT_FALSE(guard.PendingFault()) << std::hex << code;
+  }
+  EXPECT_FALSE(guard.Stopped());
+}
+
+// An exception that leaves the export as a C++ exception is the library failing: reported at
+// once with the export and the latest exception raised in the call (the one the library handled
+// before says nothing), and no later call reaches the library.
+TEST_F(ZvntCallGuardTest, AnExceptionLeavingTheExportIsReportedAtOnceWithTheLatestCode) {
+  struct Case {
+    std::vector<uint32_t> noted;  // as the platform saw them, in order
+    uint32_t reported;
+  };
+  const Case cases[] = {
+      {{}, kGccThrowCode},  // no platform saw it: what g++ code raises
+      {{0x20474343u}, 0x20474343u},
+      {{0xE06D7363u}, 0xE06D7363u},
+      {{0x40010006u, 0xC0000005u}, 0xC0000005u},
+      {{0xC0000005u, 0x80000003u}, 0x80000003u},
+  };
+  for (const Case& c : cases) {
+    seen = {};
+    ZvntCallGuard guard(real_);
+    std::vector<std::string> reports;
+    guard.SetAbandonedCallHandler([&](const ZvntFault& fault) {
+      reports.push_back(std::string(fault.exportName) + " " + std::to_string(fault.code) +
+                        (guard.Stopped() ? " stopped" : ""));
+    });
+    seen.during = [&guard, &c] {
+      for (const uint32_t code : c.noted) {
+        guard.NoteException(code);
+      }
+      throw Swallowed{};
+    };
+    int32_t value = 0;
+    EXPECT_THROW(guard.Api().read_svmem(1, 9, &value), Swallowed);
+    EXPECT_EQ(reports, (std::vector<std::string>{"_read_svmem@12 " + std::to_string(c.reported) +
+                                                 " stopped"}));
+    EXPECT_EQ(guard.Api().reopen_zvnt(), 0);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(seen.calls, (std::vector<std::string>{"read 1 9 in _read_svmem@12"}));
+  }
+}
+
+// The system around a window callback may swallow the exception: the call never comes back, and
+// the next one finds it so.
 TEST_F(ZvntCallGuardTest, ACallThatNeverCameBackIsReportedAtTheNextCallWhichIsNotMade) {
   ZvntCallGuard guard(real_);
   std::vector<std::string> reports;
   guard.SetAbandonedCallHandler([&](const ZvntFault& fault) {
     reports.push_back(std::string(fault.exportName) + " " + std::to_string(fault.code));
   });
-  AbandonRead(guard, 0xC000001D);
+  // The call stays where it is on a thread of its own until the end of the test.
+  std::promise<void> noted;
+  std::promise<void> release;
+  seen.during = [&guard, &noted, &release] {
+    guard.NoteException(0xC000001D);
+    noted.set_value();
+    release.get_future().wait();
+  };
+  std::thread abandoned([&guard] {
+    int32_t value = 0;
+    guard.Api().read_svmem(1, 9, &value);
+  });
+  noted.get_future().wait();
   ASSERT_TRUE(guard.PendingFault());
   EXPECT_STREQ(guard.PendingFault()->exportName, "_read_svmem@12");
   EXPECT_TRUE(reports.empty());
@@ -124,6 +191,8 @@ TEST_F(ZvntCallGuardTest, ACallThatNeverCameBackIsReportedAtTheNextCallWhichIsNo
   EXPECT_EQ(guard.Api().close_zvnt_brk(), 0);
   EXPECT_EQ(reports, (std::vector<std::string>{"_read_svmem@12 3221225501"}));
   EXPECT_TRUE(guard.Stopped());
+  release.set_value();
+  abandoned.join();
   EXPECT_EQ(seen.calls, (std::vector<std::string>{"read 1 9 in _read_svmem@12"}));
 }
 

@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "common/case_name.h"
 #include "console/exit_codes.h"
@@ -106,20 +107,45 @@ struct CrashCase {
   bool closed;          // whether the close was tried after the crash
 };
 
-class ConsoleCrashTest : public ::testing::TestWithParam<CrashCase> {};
+// Every kind of exception a library may let out of an export, as the stand-in raises it, and
+// the codes the output may name for it (a C++ exception's code depends on the compiler that
+// built the library).
+struct ExceptionKind {
+  const char* name;
+  const char* config;  // after "as" in a crash line
+  std::vector<std::string> codes;
+};
 
-// A crash inside any export: exit 8 naming the export, one JSON object with what was changed
-// before it, the bus closed unless the close is what crashed, and no crash report or dialog.
+const ExceptionKind kExceptionKinds[] = {
+    {"AccessViolation", "access-violation", {"0xC0000005"}},
+    {"CppException", "cpp-exception", {"0x20474343", "0xE06D7363"}},
+    {"Breakpoint", "breakpoint", {"0x80000003"}},
+    {"StackOverflow", "stack-overflow", {"0xC00000FD"}},
+};
+
+bool NamesOneOf(const std::string& text, const std::vector<std::string>& codes) {
+  return std::any_of(codes.begin(), codes.end(), [&text](const std::string& code) {
+    return text.find("(exception " + code + ")") != std::string::npos;
+  });
+}
+
+using CrashKindCase = std::tuple<CrashCase, ExceptionKind>;
+
+class ConsoleCrashTest : public ::testing::TestWithParam<CrashKindCase> {};
+
+// Any exception inside any export: exit 8 naming the export and the exception, one JSON object
+// with what was changed before it, the bus closed unless the close is what crashed, and no
+// crash report or dialog.
 TEST_P(ConsoleCrashTest, EndsWithItsOwnCodeNamingTheExportAndTheChangesBeforeIt) {
-  const CrashCase& c = GetParam();
-  Station station("axis COM1 0\ncrash " + c.exportName + "\n");
+  const auto& [c, kind] = GetParam();
+  Station station("axis COM1 0\ncrash " + c.exportName + " as " + kind.config + "\n");
   const ConsoleRun run = station.Runner().Run(c.arguments + L" --json --log l.jsonl");
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(exit_code::kLibraryCrashed)) << run.out << run.err;
   const FlatJson fields = Fields(run);
   EXPECT_EQ(std::get<int64_t>(fields.at("exitCode")), exit_code::kLibraryCrashed);
-  EXPECT_NE(std::get<std::string>(fields.at("error")).find("inside " + c.exportName),
-            std::string::npos)
-      << run.out;
+  const std::string error = std::get<std::string>(fields.at("error"));
+  EXPECT_NE(error.find("inside " + c.exportName), std::string::npos) << run.out;
+  EXPECT_TRUE(NamesOneOf(error, kind.codes)) << error;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
   if (!c.changes.empty()) {
     EXPECT_NE(run.out.find(R"("changes":)" + c.changes), std::string::npos) << run.out;
@@ -142,31 +168,99 @@ TEST_P(ConsoleCrashTest, EndsWithItsOwnCodeNamingTheExportAndTheChangesBeforeIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConsoleCrashTest,
+    ::testing::Combine(
+        ::testing::Values(
+            CrashCase{"Reopen", "_reopen_zvnt@0", L"scan --port COM1", "", true},
+            CrashCase{"Init", "_init_zvnt_config@24", L"scan --port COM1", "", true},
+            CrashCase{"GetAxes", "_get_axes@4", L"show --port COM1 --axis 0", "", true},
+            CrashCase{"Query", "_memcmd_form1@24", L"set --port COM1 --axis 0 --delay 20", "[]",
+                      true},
+            CrashCase{"Read", "_read_svmem@12", L"show --port COM1 --axis 0", "", true},
+            CrashCase{"Renumber", "_cmd_unform@20", L"set --port COM1 --axis 0 --new-axis 3",
+                      R"([{"axis":"3","setting":"axis","old":"0","new":"3","readBack":null,"outcome":"library failed"}])",
+                      true},
+            CrashCase{"Exchange", "_exchg_2axes@8", L"set --port COM1 --axis 0 --new-axis 3",
+                      R"([{"axis":"3","setting":"axis","old":"0","new":"3","readBack":null,"outcome":"library failed"}])",
+                      true},
+            CrashCase{"WriteAfterTheRenumbering", "_write_svmem@12",
+                      L"set --port COM1 --axis 0 --new-axis 3 --baud 57600",
+                      R"([{"axis":"3","setting":"axis","old":"0","new":"3","readBack":"3","outcome":"verified"},)"
+                      R"({"axis":"3","setting":"baudCode","old":4,"new":19,"readBack":null,"outcome":"library failed"}])",
+                      true},
+            CrashCase{"Store", "_memcmd_form3@24", L"set --port COM1 --axis 0 --delay 20",
+                      R"([{"axis":"0","setting":"responseDelay","old":255,"new":20,"readBack":null,"outcome":"library failed"}])",
+                      true},
+            CrashCase{"Reload", "_load_param@4", L"set --port COM1 --axis 0 --delay 20",
+                      R"([{"axis":"0","setting":"responseDelay","old":255,"new":20,"readBack":null,"outcome":"library failed"}])",
+                      true},
+            CrashCase{"Close", "_close_zvnt_brk@0", L"show --port COM1 --axis 0", "", false}),
+        ::testing::ValuesIn(kExceptionKinds)),
+    [](const ::testing::TestParamInfo<CrashKindCase>& row) {
+      return std::string(std::get<0>(row.param).name) + std::get<1>(row.param).name;
+    });
+
+// A second fault on the way out, after a crash in the middle of a change: in the close itself,
+// or on the thread the library lets the port go on after the close. The answer and the change's
+// log line are out before anything that can fault again; exactly one JSON object, and 8.
+struct SecondFaultCase {
+  const char* name;
+  std::string busConfig;  // after the crash in the write
+  bool needsPort;         // the library opens the port: one the prefix maps
+};
+
+class ConsoleSecondFaultTest : public ::testing::TestWithParam<SecondFaultCase> {};
+
+TEST_P(ConsoleSecondFaultTest, StillGivesOneAnswerOneLogLineAndEight) {
+  const SecondFaultCase& c = GetParam();
+  std::wstring port = L"COM1";
+  if (c.needsPort) {
+    wchar_t mapped[16] = {};
+    if (GetEnvironmentVariableW(L"QUORVEL_TEST_PORTS", mapped, 16) == 0) {
+      GTEST_SKIP() << "the test ports are not mapped in this prefix";
+    }
+    port = L"COM7";
+  }
+  Station station("axis " + ToUtf8(port) + " 0\ncrash _write_svmem@12\n" + c.busConfig);
+  const ConsoleRun run = station.Runner().Run(L"set --port " + port +
+                                              L" --axis 0 --delay 20 --json --log l.jsonl");
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(exit_code::kLibraryCrashed)) << run.out << run.err;
+  // One object, on one line, and nothing else; Fields parses it.
+  ASSERT_EQ(test::Lines(run.out).size(), 1u) << run.out << run.err;
+  EXPECT_EQ(run.out.front(), '{');
+  EXPECT_EQ(run.out.substr(run.out.size() - 2), "}\n");
+  const FlatJson fields = Fields(run);
+  EXPECT_EQ(std::get<int64_t>(fields.at("exitCode")), exit_code::kLibraryCrashed);
+  EXPECT_NE(std::get<std::string>(fields.at("error")).find("inside _write_svmem@12"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(
+                R"("changes":[{"axis":"0","setting":"responseDelay","old":255,"new":20,"readBack":null,"outcome":"library failed"}])"),
+            std::string::npos)
+      << run.out;
+  const std::string log = test::ReadBytes(station.Folder().File(L"l.jsonl"));
+  test::KeepJsonForSchemaCheck("log-line", log);
+  const std::vector<std::string> lines = test::Lines(log);
+  ASSERT_EQ(lines.size(), 1u) << log;
+  EXPECT_NE(lines[0].find(R"("setting":"responseDelay","old":255,"new":20,"readBack":null,"outcome":"library failed")"),
+            std::string::npos)
+      << lines[0];
+  // The close was tried after the answer.
+  const std::vector<std::string> calls = station.Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "_close_zvnt_brk@0");
+  EXPECT_EQ(run.err.find("nhandled"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleSecondFaultTest,
     ::testing::Values(
-        CrashCase{"Reopen", "_reopen_zvnt@0", L"scan --port COM1", "", true},
-        CrashCase{"Init", "_init_zvnt_config@24", L"scan --port COM1", "", true},
-        CrashCase{"GetAxes", "_get_axes@4", L"show --port COM1 --axis 0", "", true},
-        CrashCase{"Query", "_memcmd_form1@24", L"set --port COM1 --axis 0 --delay 20", "[]",
-                  true},
-        CrashCase{"Read", "_read_svmem@12", L"show --port COM1 --axis 0", "", true},
-        CrashCase{"Renumber", "_cmd_unform@20", L"set --port COM1 --axis 0 --new-axis 3",
-                  R"([{"axis":"3","setting":"axis","old":"0","new":"3","readBack":null,"outcome":"library failed"}])",
-                  true},
-        CrashCase{"Exchange", "_exchg_2axes@8", L"set --port COM1 --axis 0 --new-axis 3",
-                  R"([{"axis":"3","setting":"axis","old":"0","new":"3","readBack":null,"outcome":"library failed"}])",
-                  true},
-        CrashCase{"WriteAfterTheRenumbering", "_write_svmem@12",
-                  L"set --port COM1 --axis 0 --new-axis 3 --baud 57600",
-                  R"([{"axis":"3","setting":"axis","old":"0","new":"3","readBack":"3","outcome":"verified"},)"
-                  R"({"axis":"3","setting":"baudCode","old":4,"new":19,"readBack":null,"outcome":"library failed"}])",
-                  true},
-        CrashCase{"Store", "_memcmd_form3@24", L"set --port COM1 --axis 0 --delay 20",
-                  R"([{"axis":"0","setting":"responseDelay","old":255,"new":20,"readBack":null,"outcome":"library failed"}])",
-                  true},
-        CrashCase{"Reload", "_load_param@4", L"set --port COM1 --axis 0 --delay 20",
-                  R"([{"axis":"0","setting":"responseDelay","old":255,"new":20,"readBack":null,"outcome":"library failed"}])",
-                  true},
-        CrashCase{"Close", "_close_zvnt_brk@0", L"show --port COM1 --axis 0", "", false}),
+        SecondFaultCase{"InTheClose", "crash _close_zvnt_brk@0\n", false},
+        SecondFaultCase{"InTheCloseAsAStackOverflow", "crash _close_zvnt_brk@0 as stack-overflow\n",
+                        false},
+        SecondFaultCase{"OnTheThreadThatLetsThePortGo",
+                        "release-port 0 ms\ncrash release-thread\n", true},
+        SecondFaultCase{"OnTheThreadThatLetsThePortGoAsACppException",
+                        "release-port 0 ms\ncrash release-thread as cpp-exception\n", true}),
     test::CaseName());
 
 TEST(ConsoleCrash, TheLogKeepsEveryChangeUpToTheOneThatCrashed) {

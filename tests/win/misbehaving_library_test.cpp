@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "common/case_name.h"
@@ -646,9 +647,9 @@ TEST(SlowLibrary, StopEndsASearchPromptly) {
   EXPECT_EQ(calls.back(), "_close_zvnt_brk@0 -> 1");
 }
 
-// A call raises an access violation inside the library: a box names the export and says the bus
-// library failed; the library's close is tried unless the close itself crashed; the program
-// ends with its own exit code instead of vanishing.
+// A call raises an exception inside the library, of any kind a library may let out: a box names
+// the export and the exception and says the bus library failed; the library's close is tried
+// unless the close itself crashed; the program ends with its own exit code instead of vanishing.
 struct CrashCase {
   const char* name;
   const char* exportName;
@@ -656,7 +657,17 @@ struct CrashCase {
   bool closedAfter;
 };
 
-class CrashingLibrary : public ::testing::TestWithParam<CrashCase> {};
+// As the stand-in raises it, and the codes the box may name for it (a C++ exception's code
+// depends on the compiler that built the library).
+struct ExceptionKind {
+  const char* name;
+  const char* config;  // after "as" in a crash line
+  std::vector<std::wstring> codes;
+};
+
+using CrashKindCase = std::tuple<CrashCase, ExceptionKind>;
+
+class CrashingLibrary : public ::testing::TestWithParam<CrashKindCase> {};
 
 void SearchCom1(Session& s) { s.StartSearch(kCom1); }
 void SetBaud(Session& s) {
@@ -669,23 +680,26 @@ void RenumberTo5(Session& s) {
   test::Click(Control(s.AxisWindow(), kSetAxis));
 }
 
+bool IsCrash(const std::string& line) { return line.find(" -> crash") != std::string::npos; }
+
 TEST_P(CrashingLibrary, ShowsABoxNamingTheExportClosesTheBusAndEndsWithItsExitCode) {
-  const CrashCase& c = GetParam();
+  const auto& [c, kind] = GetParam();
   Session session(std::string("crash ") + c.exportName + " call " +
-                  (std::string(c.exportName) == "_get_axes@4" ? "2" : "1") + "\n");
+                  (std::string(c.exportName) == "_get_axes@4" ? "2" : "1") + " as " + kind.config +
+                  "\n");
   c.reach(session);
   const test::MessageBoxContent box = test::CloseMessageBox(session.Run());
   const std::wstring name(c.exportName, c.exportName + std::strlen(c.exportName));
   EXPECT_NE(box.text.find(name), std::wstring::npos) << box.text.size();
   EXPECT_NE(box.text.find(L"bus library failed"), std::wstring::npos);
-  EXPECT_NE(box.text.find(L"0xC0000005"), std::wstring::npos);
+  EXPECT_TRUE(std::any_of(kind.codes.begin(), kind.codes.end(), [&box](const std::wstring& code) {
+    return box.text.find(code) != std::wstring::npos;
+  })) << ToUtf8(box.text);
   EXPECT_EQ(box.caption, L"Quorvel");
   EXPECT_EQ(session.Run().WaitForExit(), kExitBusLibraryFailed);
 
   const Calls log = session.Folder().Log().Lines();
-  const auto crash = std::find_if(log.begin(), log.end(), [](const std::string& line) {
-    return line.size() > 8 && line.compare(line.size() - 8, 8, "-> crash") == 0;
-  });
+  const auto crash = std::find_if(log.begin(), log.end(), IsCrash);
   ASSERT_NE(crash, log.end());
   EXPECT_EQ(crash->rfind(c.exportName, 0), 0u) << *crash;
   EXPECT_EQ(Calls(crash + 1, log.end()), c.closedAfter ? Calls{"_close_zvnt_brk@0 -> 1"} : Calls{});
@@ -693,24 +707,46 @@ TEST_P(CrashingLibrary, ShowsABoxNamingTheExportClosesTheBusAndEndsWithItsExitCo
 
 INSTANTIATE_TEST_SUITE_P(
     EveryExport, CrashingLibrary,
-    ::testing::Values(CrashCase{"Reopen", "_reopen_zvnt@0", SearchCom1, true},
-                      CrashCase{"Init", "_init_zvnt_config@24", SearchCom1, true},
-                      CrashCase{"State", "_get_zvnt_state@0", SearchCom1, true},
-                      CrashCase{"SecondGetAxes", "_get_axes@4", SearchCom1, true},
-                      CrashCase{"Query", "_memcmd_form1@24", SearchCom1, true},
-                      CrashCase{"Read", "_read_svmem@12", SearchCom1, true},
-                      CrashCase{"Write", "_write_svmem@12", SetBaud, true},
-                      CrashCase{"Store", "_memcmd_form3@24", SetBaud, true},
-                      CrashCase{"Load", "_load_param@4", SetBaud, true},
-                      CrashCase{"RenumberingCommand", "_cmd_unform@20", RenumberTo5, true},
-                      CrashCase{"Exchange", "_exchg_2axes@8", RenumberTo5, true},
-                      CrashCase{"Close", "_close_zvnt_brk@0",
-                                [](Session& s) {
-                                  s.GoodSearch(kCom1);
-                                  test::Click(Control(s.AxisWindow(), kCmdExit));
-                                },
-                                false}),
-    test::CaseName{});
+    ::testing::Combine(
+        ::testing::Values(CrashCase{"Reopen", "_reopen_zvnt@0", SearchCom1, true},
+                          CrashCase{"Init", "_init_zvnt_config@24", SearchCom1, true},
+                          CrashCase{"State", "_get_zvnt_state@0", SearchCom1, true},
+                          CrashCase{"SecondGetAxes", "_get_axes@4", SearchCom1, true},
+                          CrashCase{"Query", "_memcmd_form1@24", SearchCom1, true},
+                          CrashCase{"Read", "_read_svmem@12", SearchCom1, true},
+                          CrashCase{"Write", "_write_svmem@12", SetBaud, true},
+                          CrashCase{"Store", "_memcmd_form3@24", SetBaud, true},
+                          CrashCase{"Load", "_load_param@4", SetBaud, true},
+                          CrashCase{"RenumberingCommand", "_cmd_unform@20", RenumberTo5, true},
+                          CrashCase{"Exchange", "_exchg_2axes@8", RenumberTo5, true},
+                          CrashCase{"Close", "_close_zvnt_brk@0",
+                                    [](Session& s) {
+                                      s.GoodSearch(kCom1);
+                                      test::Click(Control(s.AxisWindow(), kCmdExit));
+                                    },
+                                    false}),
+        ::testing::Values(ExceptionKind{"AccessViolation", "access-violation", {L"0xC0000005"}},
+                          ExceptionKind{"CppException",
+                                        "cpp-exception",
+                                        {L"0x20474343", L"0xE06D7363"}},
+                          ExceptionKind{"Breakpoint", "breakpoint", {L"0x80000003"}},
+                          ExceptionKind{"StackOverflow", "stack-overflow", {L"0xC00000FD"}})),
+    [](const ::testing::TestParamInfo<CrashKindCase>& row) {
+      return std::string(std::get<0>(row.param).name) + std::get<1>(row.param).name;
+    });
+
+// After a crash in a change, the close crashes too: still one box, and 4.
+TEST(CrashingLibraryOnTheWayOut, ASecondCrashInTheCloseGivesOneBoxAndFour) {
+  Session session("crash _write_svmem@12\ncrash _close_zvnt_brk@0\n");
+  SetBaud(session);
+  const test::MessageBoxContent box = test::CloseMessageBox(session.Run());
+  EXPECT_NE(box.text.find(L"_write_svmem@12"), std::wstring::npos) << ToUtf8(box.text);
+  EXPECT_EQ(session.Run().WaitForExit(), kExitBusLibraryFailed);
+  const Calls log = session.Folder().Log().Lines();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), IsCrash), 2) << ::testing::PrintToString(log);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().rfind("_close_zvnt_brk@0", 0), 0u) << log.back();
+}
 
 }  // namespace
 }  // namespace quorvel

@@ -123,6 +123,9 @@ std::vector<SerialPort> SystemSerialPorts::Present() { return ReadPorts(true); }
 
 std::vector<SerialPort> SystemSerialPorts::PresentNumbers() { return ReadPorts(false); }
 
+// ERROR_NO_SUCH_DEVICE, which mingw-w64's headers lack.
+constexpr unsigned long kErrorNoSuchDevice = 433;
+
 PortAccess PortAccessOf(unsigned long error) {
   switch (error) {
     case ERROR_SUCCESS:
@@ -132,7 +135,7 @@ PortAccess PortAccessOf(unsigned long error) {
     // An adapter pulled out while it was being opened: its driver answers so while the system
     // removes the device.
     case ERROR_DEV_NOT_EXIST:
-    case ERROR_NO_SUCH_DEVICE:
+    case kErrorNoSuchDevice:
     case ERROR_DEVICE_REMOVED:
       return PortAccess::Missing;
     // Windows' serial driver says "access denied" for a port another program holds; other
@@ -156,7 +159,8 @@ PortCheck OpenPortAlone(int number) {
   if (port == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     std::wstring text = SystemErrorText(error);
-    while (!text.empty() && (text.back() == L'.' || text.back() == L'\u3002' || text.back() == L' ')) {
+    while (!text.empty() &&
+           (text.back() == L'.' || text.back() == L'\u3002' || text.back() == L' ')) {
       text.pop_back();
     }
     return {PortAccessOf(error), static_cast<uint32_t>(error), std::move(text)};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -411,6 +412,63 @@ TEST_F(ComSetTest, AnAxisWindowThatCannotBeCreatedEndsInTheFailureBox) {
   EXPECT_EQ(r.comSetView.searchReason, L"No axis window for COM1.");
   ExpectFreshWindow();
   EXPECT_EQ(r.host.quorvel1Life, Life::NotLoaded);
+}
+
+// An open that takes seconds (a Bluetooth port connecting first) is waited for between short
+// waits for input, each followed by the window's events.
+TEST_F(ComSetTest, TheWindowAnswersWhileThePortIsLookedAt) {
+  LoadAndChoosePort(5);
+  r.bus.states = {2};
+  r.ports.clock = &r.pump.now;
+  r.ports.openTakesMs = 2000;
+  int dispatchesBefore = 0;
+  r.ports.whileOpening = [&] { dispatchesBefore = r.pump.dispatches; };
+
+  r.comSet.OnOK();
+
+  EXPECT_EQ(r.pump.dispatches - dispatchesBefore, 200);
+  EXPECT_EQ(r.pump.lastWaitMs, 10u);
+  EXPECT_EQ(r.comSetView.searchReason, L"No bus on COM6.");
+}
+
+TEST_F(ComSetTest, AnOpenThatDoesNotComeBackIsGivenUpAndSaidSo) {
+  LoadAndChoosePort(5);
+  r.bus.states = {2};
+  r.ports.clock = &r.pump.now;
+  r.ports.openTakesMs = 60000;
+  r.comSet.OnOK();
+  EXPECT_EQ(r.comSetView.searchReason, L"COM6 silent for 3 s.");
+}
+
+// Stop or the close box while the port is looked at: the window goes once the look has ended.
+TEST_F(ComSetTest, StopDuringTheLookAtThePortUnloadsTheWindowAfterIt) {
+  LoadAndChoosePort(5);
+  r.bus.states = {2};
+  r.ports.clock = &r.pump.now;
+  r.ports.openTakesMs = 500;
+  r.ports.whileOpening = [&] { r.pump.At(r.pump.dispatches + 1, [&] { r.comSet.OnCAN(); }); };
+
+  r.comSet.OnOK();
+
+  EXPECT_EQ(r.bus.calls.back(), "UnloadComSet");
+  EXPECT_EQ(std::count(r.bus.calls.begin(), r.bus.calls.end(), "try_open COM6"), 1);
+  EXPECT_EQ(r.host.comSetLife, Life::Gone);
+  EXPECT_EQ(r.comSetView.searchReason, L"");
+}
+
+// The adapter pulled out during the search: the port has gone from the system's list.
+TEST_F(ComSetTest, AnAdapterPulledOutDuringTheSearchIsNoPort) {
+  r.ports.present = {{6, L"USB Serial Port"}};
+  LoadAndChoosePort(5);
+  r.bus.states = {2};
+  r.ports.access = PortAccess::InUse;
+  // Listed at the search's start (the second read), gone from the reset after it on.
+  r.ports.removedAtRead = 3;
+
+  r.comSet.OnOK();
+
+  EXPECT_EQ(r.comSetView.searchReason, L"No COM6 here.");
+  EXPECT_EQ(std::count(r.bus.calls.begin(), r.bus.calls.end(), "try_open COM6"), 0);
 }
 
 TEST_F(ComSetTest, CancelUnloadsTheWindowAndClosesTheBus) {

@@ -109,13 +109,14 @@ INSTANTIATE_TEST_SUITE_P(
     Ports, SearchReasonTest,
     ::testing::Values(
         ReasonCase{"NoSuchPort", 9, "", false, "no-port",
-                   L"This PC has no COM9. Check the port number in Device Manager.",
+                   L"This PC has no COM9. Plug in its adapter, or check the port number in Device "
+                   L"Manager.",
                    "this PC has no COM9"},
         ReasonCase{"PortInUse", 8, "", true, "port-in-use",
                    L"COM8 is in use by another program. Close that program and search again.",
                    "COM8 is in use by another program"},
         ReasonCase{"NoBus", 7, "", false, "no-bus",
-                   L"The bus could not be set up on COM7. Check the cable and the amplifiers' power.",
+                   L"The bus could not be set up on COM7. Check the cable and the axes' power.",
                    "could not set up the bus"},
         ReasonCase{"NoAxis", 3, "", false, "no-axis",
                    L"The bus on COM3 is set up, but no axis answers. Check the axes' power and baud "

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ class FakeSerialPorts final : public SerialPortList {
     if (journal != nullptr) {
       journal->push_back("try_open COM" + std::to_string(number));
     }
+    if (whileOpening) {
+      whileOpening();
+    }
     if (opens.empty()) {
       return {access, access == PortAccess::Opens ? 0u : 5u, {}};
     }
@@ -60,6 +64,7 @@ class FakeSerialPorts final : public SerialPortList {
   int removedAtRead = 0;  // the read of the numbers from which `present` is empty; 0: never
   const uint64_t* clock = nullptr;
   uint64_t openTakesMs = 0;
+  std::function<void()> whileOpening;  // runs as each open begins
 
  private:
   class SlowOpen final : public PendingOpen {

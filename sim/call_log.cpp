@@ -78,8 +78,11 @@ void CallLog::call(std::string_view exportName, const LogArgs& args, int32_t res
   sink_->write(line);
 }
 
-void CallLog::crash(std::string_view exportName, const LogArgs& args) {
-  if (sink_) sink_->write(std::string(exportName) + args.str() + " -> crash");
+void CallLog::crash(std::string_view exportName, const LogArgs& args, std::string_view kind) {
+  if (!sink_) return;
+  std::string line = std::string(exportName) + args.str() + " -> crash";
+  if (!kind.empty()) line += " " + std::string(kind);
+  sink_->write(line);
 }
 
 }  // namespace zvntsim

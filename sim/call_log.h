@@ -38,8 +38,9 @@ class CallLog {
   void note(std::string_view text);
   void call(std::string_view exportName, const LogArgs& args, int32_t result,
             std::string_view notes = {});
-  // A call that crashed inside the library: it has no result.
-  void crash(std::string_view exportName, const LogArgs& args);
+  // A call that crashed inside the library: it has no result. `kind` names what it raises,
+  // empty for the access violation of old.
+  void crash(std::string_view exportName, const LogArgs& args, std::string_view kind = {});
   // The next polling calls are logged again, so every search shows its first poll.
   void newSearch() { lastPoll_.clear(); }
 

@@ -59,6 +59,9 @@ class ConfigParser {
   Problem axesEntry(Words words);
   Problem axesFill(Words words);
   Problem notStored(Words words);
+  Problem openPort(Words words);
+  Problem releasePort(Words words);
+  Problem crashReleaseThread(Words words);
   PortConfig& described(int port);
 
   SimConfig config_ = defaultConfig();
@@ -76,6 +79,11 @@ ConfigResult ConfigParser::run(std::string_view text) {
       notes.push_back(std::string(kConfigFileName) + " line " + std::to_string(lineNumber) +
                       " ignored (" + *problem + "): " + std::string(line));
     }
+  }
+  const PortHolding& holding = config_.portHolding;
+  if (holding.releaseThreadCrash && !holding.releaseDelayMs) {
+    notes.push_back(std::string(kConfigFileName) +
+                    ": crash release-thread does nothing without a release-port line");
   }
   return {std::move(config_), std::move(notes)};
 }
@@ -95,6 +103,8 @@ Problem ConfigParser::apply(Words words) {
   if (equalsIgnoringCase(keyword, "axes-entry")) return axesEntry(words);
   if (equalsIgnoringCase(keyword, "axes-fill")) return axesFill(words);
   if (equalsIgnoringCase(keyword, "not-stored")) return notStored(words);
+  if (equalsIgnoringCase(keyword, "open-port")) return openPort(words);
+  if (equalsIgnoringCase(keyword, "release-port")) return releasePort(words);
   return "unknown setting " + quote(keyword);
 }
 
@@ -227,12 +237,27 @@ Problem ConfigParser::untouched(Words words) {
   return exportRule(words.subspan(1), std::move(rule));
 }
 
+// crash <export> [call <n> | axis <hex digit>] [as <kind>], or crash release-thread [as <kind>].
 Problem ConfigParser::crash(Words words) {
-  if (words.size() != 2 && words.size() != 4) {
-    return "expected: crash <export> [call <n> | axis <hex digit>]";
-  }
   FaultRule rule;
   rule.action = FaultRule::Action::Crash;
+  if (words.size() >= 4 && equalsIgnoringCase(words[words.size() - 2], "as")) {
+    const auto kind = parseExceptionKind(words.back());
+    if (!kind) {
+      return "not access-violation, cpp-exception, breakpoint or stack-overflow: " +
+             quote(words.back());
+    }
+    rule.exception = *kind;
+    words = words.first(words.size() - 2);
+  }
+  if (words.size() >= 2 && equalsIgnoringCase(words[1], "release-thread")) {
+    if (words.size() != 2) return "expected: crash release-thread [as <kind>]";
+    config_.portHolding.releaseThreadCrash = rule.exception;
+    return std::nullopt;
+  }
+  if (words.size() != 2 && words.size() != 4) {
+    return "expected: crash <export> [call <n> | axis <hex digit>] [as <kind>]";
+  }
   return exportRule(words.subspan(1), std::move(rule));
 }
 
@@ -286,6 +311,22 @@ Problem ConfigParser::notStored(Words words) {
     if (!rule.axis) return "not an axis number 0-F: " + quote(words[3]);
   }
   config_.notStored.push_back(rule);
+  return std::nullopt;
+}
+
+Problem ConfigParser::openPort(Words words) {
+  if (words.size() != 1) return "expected: open-port";
+  config_.portHolding.open = true;
+  return std::nullopt;
+}
+
+Problem ConfigParser::releasePort(Words words) {
+  if (words.size() != 3) return "expected: release-port <number> ms";
+  const auto amount = parseInt32(words[1]);
+  if (!amount || *amount < 0) return "not a number of 0 or more: " + quote(words[1]);
+  if (!equalsIgnoringCase(words[2], "ms")) return "unit is not ms: " + quote(words[2]);
+  config_.portHolding.open = true;
+  config_.portHolding.releaseDelayMs = *amount;
   return std::nullopt;
 }
 

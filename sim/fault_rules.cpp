@@ -1,6 +1,34 @@
 #include "fault_rules.h"
 
+#include <array>
+
+#include "text_scan.h"
+
 namespace zvntsim {
+namespace {
+
+constexpr std::array<std::pair<ExceptionKind, std::string_view>, 4> kExceptionKindNames{{
+    {ExceptionKind::AccessViolation, "access-violation"},
+    {ExceptionKind::CppException, "cpp-exception"},
+    {ExceptionKind::Breakpoint, "breakpoint"},
+    {ExceptionKind::StackOverflow, "stack-overflow"},
+}};
+
+}  // namespace
+
+std::string_view exceptionKindName(ExceptionKind kind) {
+  for (const auto& [known, name] : kExceptionKindNames) {
+    if (known == kind) return name;
+  }
+  return "unknown";
+}
+
+std::optional<ExceptionKind> parseExceptionKind(std::string_view word) {
+  for (const auto& [kind, name] : kExceptionKindNames) {
+    if (equalsIgnoringCase(word, name)) return kind;
+  }
+  return std::nullopt;
+}
 
 CallEffects FaultInjector::onCall(std::string_view exportName, std::optional<int32_t> axis,
                                   std::optional<std::string_view> command) {
@@ -15,7 +43,7 @@ CallEffects FaultInjector::onCall(std::string_view exportName, std::optional<int
         effects.refuse = true;
         break;
       case FaultRule::Action::Crash:
-        effects.crash = true;
+        effects.crash = rule.exception;
         break;
       case FaultRule::Action::Untouched:
         effects.untouched = true;

@@ -13,6 +13,13 @@
 
 namespace zvntsim {
 
+// What a crashing call raises inside the library.
+enum class ExceptionKind { AccessViolation, CppException, Breakpoint, StackOverflow };
+
+// "access-violation", "cpp-exception", "breakpoint", "stack-overflow": as config lines name them.
+std::string_view exceptionKindName(ExceptionKind kind);
+std::optional<ExceptionKind> parseExceptionKind(std::string_view word);
+
 struct FaultRule {
   enum class Kind { EveryCall, NthCall, Axis, Command };
   enum class Action { Refuse, Result, Untouched, Crash };
@@ -21,13 +28,14 @@ struct FaultRule {
   int64_t number = 0;      // the call count for NthCall, the axis for Axis
   std::string command;     // for Command
   Action action = Action::Refuse;
-  int32_t value = 0;  // the result for Result
+  int32_t value = 0;                                         // the result for Result
+  ExceptionKind exception = ExceptionKind::AccessViolation;  // for Crash
 };
 
 // What the matching rules do to one call. A refusal wins over everything; a crash over the rest.
 struct CallEffects {
   bool refuse = false;
-  bool crash = false;
+  std::optional<ExceptionKind> crash;  // of several matching crash lines, the last one's kind
   bool untouched = false;
   std::optional<int32_t> result;
 };

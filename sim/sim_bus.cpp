@@ -70,6 +70,11 @@ int32_t Bus::init(int port) {
   return state_ == LinkState::Connected ? 1 : 0;
 }
 
+void Bus::giveUp() {
+  close();
+  state_ = LinkState::NoConnection;
+}
+
 bool Bus::setupDone() const {
   if (setup_.unit == SetupTime::Unit::Passes) return passes_ >= setup_.amount;
   return (clock_() - started_).count() >= setup_.amount;

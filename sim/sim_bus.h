@@ -47,6 +47,8 @@ class Bus {
   // the set-up on that port, later calls for it continue it; returns 1 once connected.
   int32_t init(int port);
   LinkState state() const { return state_; }
+  // The set-up ends at once without a connection, as when its port cannot be opened.
+  void giveUp();
   std::array<int16_t, kAxisCount> axesTable() const;
   void close();
 

@@ -46,6 +46,14 @@ struct NotStored {
   std::optional<int> axis;  // the number the axis answers to; none: every axis
 };
 
+// How the library holds its serial port: not at all (the default), or alone from the set-up to
+// the close ("open-port"), and then perhaps let go late ("release-port").
+struct PortHolding {
+  bool open = false;
+  std::optional<int64_t> releaseDelayMs;  // after the close, on a thread of the library's own
+  std::optional<ExceptionKind> releaseThreadCrash;  // raised there instead of letting the port go
+};
+
 struct SimConfig {
   SetupTime setup;
   std::array<PortConfig, kPortCount> ports;
@@ -56,6 +64,7 @@ struct SimConfig {
   std::map<std::string, int64_t, std::less<>> exportDelayMs;  // instead of delayMs for that export
   AxesTableFaults axesTable;
   std::vector<NotStored> notStored;
+  PortHolding portHolding;
 };
 
 struct ConfigResult {

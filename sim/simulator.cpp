@@ -7,14 +7,15 @@
 
 namespace zvntsim {
 
-Simulator::Simulator(FileOps& files, std::filesystem::path folder, Clock clock)
+Simulator::Simulator(FileOps& files, std::filesystem::path folder, Clock clock, PortAccess& ports)
     : files_(files),
       folder_(std::move(folder)),
       loaded_(load(files_, folder_)),
       log_(openLog(files_, folder_, loaded_.config)),
       faults_(loaded_.config.faults),
       bus_(buildPorts(loaded_.config, loaded_.stored, loaded_.notes), loaded_.config.setup,
-           std::move(clock)) {
+           std::move(clock)),
+      ports_(ports) {
   for (const std::string& note : loaded_.notes) log_.note(note);
 }
 
@@ -53,8 +54,9 @@ std::optional<int32_t> Simulator::intercept(std::string_view exportName, const L
                                             const CallEffects& effects) {
   if (effects.refuse) return finish(exportName, args, 0, "injected");
   if (effects.crash) {
-    crashPending_ = true;
-    log_.crash(exportName, args);
+    crashPending_ = effects.crash;
+    const bool ofOld = *effects.crash == ExceptionKind::AccessViolation;
+    log_.crash(exportName, args, ofOld ? std::string_view{} : exceptionKindName(*effects.crash));
     return 0;
   }
   return std::nullopt;
@@ -81,7 +83,8 @@ int32_t Simulator::reopenZvnt() {
   if (const auto end = intercept(kReopenZvnt, {}, fx)) return *end;
   bus_.reopen();
   log_.newSearch();
-  return complete(kReopenZvnt, {}, fx, 1);
+  // A new search starts afresh: a port still held from the last one is closed at once.
+  return complete(kReopenZvnt, {}, fx, 1, held_ ? letGo(false) : std::string());
 }
 
 int32_t Simulator::initZvntConfig(const char* port, int32_t arg2, int32_t arg3, int32_t arg4,
@@ -91,8 +94,16 @@ int32_t Simulator::initZvntConfig(const char* port, int32_t arg2, int32_t arg3, 
   if (const auto end = intercept(kInitZvntConfig, args, fx)) return *end;
   if (searchTable == nullptr) return complete(kInitZvntConfig, args, fx, 0, "bad-argument");
   const char* text = boundedText(port);
-  const auto portIndex = text ? parsePort(text) : std::nullopt;
-  return complete(kInitZvntConfig, args, fx, bus_.init(portIndex.value_or(-1)));
+  const int portIndex = (text ? parsePort(text) : std::nullopt).value_or(-1);
+  std::string notes;
+  if (loaded_.config.portHolding.open && portIndex >= 0 && bus_.state() == LinkState::Opened) {
+    if (const auto failed = holdPort(portIndex)) {
+      bus_.giveUp();
+      return complete(kInitZvntConfig, args, fx, 0, *failed);
+    }
+    notes = "port-opened";
+  }
+  return complete(kInitZvntConfig, args, fx, bus_.init(portIndex), notes);
 }
 
 int32_t Simulator::getZvntState() {
@@ -128,7 +139,33 @@ int32_t Simulator::closeZvntBrk() {
   const CallEffects fx = faults_.onCall(kCloseZvntBrk);
   if (const auto end = intercept(kCloseZvntBrk, {}, fx)) return *end;
   bus_.close();
-  return complete(kCloseZvntBrk, {}, fx, 1);
+  return complete(kCloseZvntBrk, {}, fx, 1, held_ ? letGo(true) : std::string());
+}
+
+std::optional<std::string> Simulator::holdPort(int port) {
+  PortOpening opening = ports_.open(port);
+  if (!opening.port) return "open-failed=" + std::to_string(opening.error);
+  held_ = std::move(opening.port);
+  heldPort_ = port;
+  return std::nullopt;
+}
+
+std::string Simulator::letGo(bool late) {
+  const PortHolding& holding = loaded_.config.portHolding;
+  if (!late || !holding.releaseDelayMs) {
+    held_.reset();
+    return "port-released";
+  }
+  LateRelease release;
+  release.delay = std::chrono::milliseconds(*holding.releaseDelayMs);
+  release.crash = holding.releaseThreadCrash;
+  const std::string port = portName(heldPort_);
+  const std::string after = std::to_string(*holding.releaseDelayMs) + " ms after the close";
+  release.note = release.crash ? "release thread of " + port + " raises " +
+                                     std::string(exceptionKindName(*release.crash)) + " " + after
+                               : port + " let go " + after;
+  ports_.releaseLater(std::move(held_), std::move(release));
+  return "port-release-in=" + std::to_string(*holding.releaseDelayMs) + "ms";
 }
 
 }  // namespace zvntsim

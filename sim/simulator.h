@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "call_log.h"
 #include "fault_rules.h"
 #include "file_ops.h"
+#include "port_access.h"
 #include "sim_bus.h"
 #include "sim_config.h"
 
@@ -23,7 +25,9 @@ namespace zvntsim {
 class Simulator {
  public:
   // Reads the config file and the state file in `folder` (the DLL's folder) and opens the log.
-  Simulator(FileOps& files, std::filesystem::path folder, Clock clock);
+  // `ports` is used only when the config asks to hold the port.
+  Simulator(FileOps& files, std::filesystem::path folder, Clock clock,
+            PortAccess& ports = noPorts());
 
   int32_t reopenZvnt();
   int32_t initZvntConfig(const char* port, int32_t arg2, int32_t arg3, int32_t arg4, int32_t arg5,
@@ -43,8 +47,11 @@ class Simulator {
 
   // Asked by the DLL after each call, outside the simulator: whether the call just made must
   // crash the way a broken library does (a "crash" line), and how long it must take.
-  bool takeCrash() { return std::exchange(crashPending_, false); }
+  std::optional<ExceptionKind> takeCrash() { return std::exchange(crashPending_, std::nullopt); }
   std::chrono::milliseconds delayOf(std::string_view exportName) const;
+
+  // A remark for the call log from outside a call: the late release of the port.
+  void note(std::string_view text) { log_.note(text); }
 
  private:
   struct Loaded {
@@ -67,6 +74,10 @@ class Simulator {
   // The addresses that "V5" on the axis answering to `number` leaves as they were stored.
   std::set<int32_t> notStoredOn(int number) const;
   int32_t storeAxis(Device& device, const std::set<int32_t>& kept);
+  // The set-up's open of its port ("open-port"); a note for the call log when it failed.
+  std::optional<std::string> holdPort(int port);
+  // Lets the held port go, at once or late; the note for the call log.
+  std::string letGo(bool late);
 
   FileOps& files_;
   std::filesystem::path folder_;
@@ -74,7 +85,10 @@ class Simulator {
   CallLog log_;
   FaultInjector faults_;
   Bus bus_;
-  bool crashPending_ = false;
+  PortAccess& ports_;
+  std::unique_ptr<HeldPort> held_;
+  int heldPort_ = -1;
+  std::optional<ExceptionKind> crashPending_;
 };
 
 // The new axis number of a renumbering command "xs<hex digit>00000000", if it is one.

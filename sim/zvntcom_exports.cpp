@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <type_traits>
@@ -12,6 +13,8 @@
 #include "export_names.h"
 #include "data_folder_win32.h"
 #include "file_ops_win32.h"
+#include "port_access_win32.h"
+#include "raise_win32.h"
 #include "simulator.h"
 
 namespace {
@@ -25,7 +28,7 @@ std::chrono::milliseconds steadyNow() {
 
 struct Outcome {
   int32_t result = 0;
-  bool crash = false;
+  std::optional<zvntsim::ExceptionKind> crash;
   std::chrono::milliseconds delay{0};
 };
 
@@ -33,7 +36,8 @@ class Instance {
  public:
   Instance()
       : files_(zvntsim::makeWin32FileOps()),
-        simulator_(*files_, zvntsim::dataFolder(), steadyNow) {}
+        ports_(zvntsim::makeWin32PortAccess([this](std::string_view text) { note(text); })),
+        simulator_(*files_, zvntsim::dataFolder(), steadyNow, *ports_) {}
 
   template <typename Call>
   Outcome run(std::string_view exportName, Call&& call) {
@@ -45,9 +49,16 @@ class Instance {
     return outcome;
   }
 
+  // From the library's own thread that lets the port go late.
+  void note(std::string_view text) {
+    const std::lock_guard lock(mutex_);
+    simulator_.note(text);
+  }
+
  private:
   std::mutex mutex_;
   std::unique_ptr<zvntsim::FileOps> files_;
+  std::unique_ptr<zvntsim::PortAccess> ports_;
   Simulator simulator_;
 };
 
@@ -57,25 +68,19 @@ Instance& instance() {
   return theInstance;
 }
 
-// A real access violation, as a broken library makes one: a store through a null pointer that
-// the compiler may neither drop nor turn into a trap of another kind.
-[[gnu::noinline]] void writeThroughNull() {
-  volatile int* volatile target = nullptr;
-  *target = 0;
-}
-
 // The lock is released before the call sleeps or crashes: a program that closes the library
-// after a crash must not find it locked.
+// after a crash must not find it locked. Whatever the simulator itself throws stays inside; only
+// a "crash ... as cpp-exception" line lets a throw out, into the caller's frames.
 template <typename Call>
-int32_t forward(std::string_view exportName, Call&& call) noexcept {
+int32_t forward(std::string_view exportName, Call&& call) {
   Outcome outcome;
   try {
     outcome = instance().run(exportName, std::forward<Call>(call));
   } catch (...) {
-    return 0;  // nothing may unwind into the caller's frames
+    return 0;
   }
   if (outcome.delay.count() > 0) std::this_thread::sleep_for(outcome.delay);
-  if (outcome.crash) writeThroughNull();
+  if (outcome.crash) zvntsim::raiseInside(*outcome.crash);
   return outcome.result;
 }
 

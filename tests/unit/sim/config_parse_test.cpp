@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "case_name.h"
 #include "sim_config.h"
@@ -112,6 +114,63 @@ TEST(ParseConfig, ReadsTheFaultsOfAMisbehavingLibrary) {
   EXPECT_EQ(config.axesTable.filled, 4);
 }
 
+TEST(ParseConfig, ByDefaultThePortIsNotHeld) {
+  const PortHolding holding = parseConfig("setup 2 passes\n").config.portHolding;
+  EXPECT_FALSE(holding.open);
+  EXPECT_FALSE(holding.releaseDelayMs);
+  EXPECT_FALSE(holding.releaseThreadCrash);
+}
+
+TEST(ParseConfig, ReadsTheHabitsOfALibraryOnARealPc) {
+  const ConfigResult result = parseConfig(
+      "open-port\n"
+      "release-port 300 ms\n"
+      "crash _write_svmem@12\n"
+      "crash _close_zvnt_brk@0 as cpp-exception\n"
+      "crash _read_svmem@12 call 2 as Breakpoint\n"
+      "CRASH _load_param@4 AXIS a AS stack-overflow\n"
+      "crash _get_axes@4 as access-violation\n"
+      "crash release-thread as breakpoint\n");
+  EXPECT_TRUE(result.notes.empty()) << result.notes.front();
+  const SimConfig& config = result.config;
+  EXPECT_TRUE(config.portHolding.open);
+  EXPECT_EQ(config.portHolding.releaseDelayMs, 300);
+  EXPECT_EQ(config.portHolding.releaseThreadCrash, ExceptionKind::Breakpoint);
+  ASSERT_EQ(config.faults.size(), 5u);
+  const std::vector<std::pair<std::string, ExceptionKind>> expected{
+      {"_write_svmem@12", ExceptionKind::AccessViolation},
+      {"_close_zvnt_brk@0", ExceptionKind::CppException},
+      {"_read_svmem@12", ExceptionKind::Breakpoint},
+      {"_load_param@4", ExceptionKind::StackOverflow},
+      {"_get_axes@4", ExceptionKind::AccessViolation}};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(config.faults[i].action, FaultRule::Action::Crash) << i;
+    EXPECT_EQ(config.faults[i].exportName, expected[i].first) << i;
+    EXPECT_EQ(config.faults[i].exception, expected[i].second) << i;
+  }
+  EXPECT_EQ(config.faults[2].kind, FaultRule::Kind::NthCall);
+  EXPECT_EQ(config.faults[2].number, 2);
+  EXPECT_EQ(config.faults[3].kind, FaultRule::Kind::Axis);
+  EXPECT_EQ(config.faults[3].number, 10);
+}
+
+TEST(ParseConfig, OpenPortAloneHoldsUntilTheCloseAndTheLastReleaseLineWins) {
+  EXPECT_FALSE(parseConfig("open-port").config.portHolding.releaseDelayMs);
+  const PortHolding holding =
+      parseConfig("release-port 300 ms\nrelease-port 0 MS\ncrash release-thread\n")
+          .config.portHolding;
+  EXPECT_TRUE(holding.open);
+  EXPECT_EQ(holding.releaseDelayMs, 0);
+  EXPECT_EQ(holding.releaseThreadCrash, ExceptionKind::AccessViolation);
+}
+
+TEST(ParseConfig, ACrashOfTheReleaseThreadWithoutALateReleaseIsNoted) {
+  const ConfigResult result = parseConfig("open-port\ncrash release-thread as breakpoint\n");
+  ASSERT_EQ(result.notes.size(), 1u);
+  EXPECT_NE(result.notes[0].find("without a release-port line"), std::string::npos)
+      << result.notes[0];
+}
+
 TEST(ParseConfig, ADescribedPortReplacesItsDefaultOthersKeepTheirs) {
   const SimConfig config = parseConfig("axis COM2 7").config;
   EXPECT_EQ(axisNumbers(config.ports[1]), std::vector<int>{7});
@@ -187,6 +246,9 @@ TEST_P(MalformedLine, IsIgnoredWithANoteNamingTheLine) {
   EXPECT_TRUE(config.faults.empty());
   EXPECT_TRUE(config.logFile.empty());
   EXPECT_TRUE(config.notStored.empty());
+  EXPECT_FALSE(config.portHolding.open);
+  EXPECT_FALSE(config.portHolding.releaseDelayMs);
+  EXPECT_FALSE(config.portHolding.releaseThreadCrash);
   for (size_t port = 2; port < config.ports.size(); ++port) {
     EXPECT_TRUE(config.ports[port].axes.empty()) << port;
   }
@@ -235,6 +297,22 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"UntouchedCallZero", "untouched _read_svmem@12 call 0", "1 or more"},
         MalformedCase{"CrashTooLong", "crash _read_svmem@12 call 1 2", "expected: crash"},
         MalformedCase{"CrashUnknownExport", "crash _crash@0", "no such export"},
+        MalformedCase{"CrashUnknownKind", "crash _read_svmem@12 as segfault",
+                      "not access-violation"},
+        MalformedCase{"CrashKindMissing", "crash _read_svmem@12 as", "expected: crash"},
+        MalformedCase{"CrashKindBeforeCall", "crash _read_svmem@12 as breakpoint call 1",
+                      "expected: crash"},
+        MalformedCase{"CrashTwoKinds", "crash _read_svmem@12 as breakpoint as breakpoint",
+                      "expected call or axis"},
+        MalformedCase{"CrashReleaseThreadCall", "crash release-thread call 1",
+                      "expected: crash release-thread"},
+        MalformedCase{"CrashReleaseThreadBadKind", "crash release-thread as int3",
+                      "not access-violation"},
+        MalformedCase{"OpenPortWithAPort", "open-port COM1", "expected: open-port"},
+        MalformedCase{"ReleasePortWithoutUnit", "release-port 300", "expected: release-port"},
+        MalformedCase{"ReleasePortSeconds", "release-port 3 s", "unit is not ms"},
+        MalformedCase{"ReleasePortNegative", "release-port -1 ms", "0 or more"},
+        MalformedCase{"ReleasePortNotANumber", "release-port late ms", "0 or more"},
         MalformedCase{"DelayWithoutUnit", "delay 300", "expected: delay"},
         MalformedCase{"DelaySeconds", "delay 3 s", "unit is not ms"},
         MalformedCase{"DelayNegative", "delay -1 ms", "0 or more"},

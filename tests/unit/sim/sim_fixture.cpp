@@ -16,7 +16,38 @@ class MemorySink : public LineSink {
   std::string& file_;
 };
 
+class FakeHeldPort : public HeldPort {
+ public:
+  FakeHeldPort(std::set<int>& held, int port) : held_(held), port_(port) { held_.insert(port_); }
+  ~FakeHeldPort() override { held_.erase(port_); }
+
+ private:
+  std::set<int>& held_;
+  int port_;
+};
+
 }  // namespace
+
+PortOpening FakePorts::open(int port) {
+  if (missing.count(port) != 0) return {nullptr, kNoSuchPort};
+  if (held.count(port) != 0) return {nullptr, kPortInUse};
+  opened.push_back(port);
+  return {std::make_unique<FakeHeldPort>(held, port), 0};
+}
+
+void FakePorts::releaseLater(std::unique_ptr<HeldPort> port, LateRelease release) {
+  waiting.emplace_back(std::move(port), std::move(release));
+}
+
+std::vector<LateRelease> FakePorts::runLateReleases() {
+  std::vector<LateRelease> done;
+  for (auto& [port, release] : waiting) {
+    if (release.crash) crashed.push_back(std::move(port));  // a crashed thread lets nothing go
+    done.push_back(release);
+  }
+  waiting.clear();
+  return done;
+}
 
 std::optional<std::string> MemoryFiles::readAll(const std::filesystem::path& file) {
   const auto found = files.find(file.string());
@@ -50,7 +81,8 @@ SimHarness::SimHarness(std::optional<std::string> config) {
 
 void SimHarness::restart() {
   sim.reset();
-  sim = std::make_unique<Simulator>(disk, kFolder, [this] { return now; });
+  sim = std::make_unique<Simulator>(
+      disk, kFolder, [this] { return now; }, ports);
 }
 
 int32_t SimHarness::search(const char* port) {

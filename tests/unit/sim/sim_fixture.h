@@ -7,10 +7,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "file_ops.h"
+#include "port_access.h"
 #include "simulator.h"
 
 namespace zvntsim::testing {
@@ -24,6 +26,26 @@ class MemoryFiles : public FileOps {
   std::unique_ptr<LineSink> openAppend(const std::filesystem::path& file) override;
 
   std::map<std::string, std::string> files;
+};
+
+// Serial ports as the system shows them: a port opens unless the PC lacks it or somebody holds
+// it; the library's late releases wait until the test lets them run.
+class FakePorts : public PortAccess {
+ public:
+  static constexpr uint32_t kNoSuchPort = 2;  // ERROR_FILE_NOT_FOUND
+  static constexpr uint32_t kPortInUse = 5;   // ERROR_ACCESS_DENIED, as a serial driver says it
+
+  PortOpening open(int port) override;
+  void releaseLater(std::unique_ptr<HeldPort> port, LateRelease release) override;
+
+  // Runs the waiting release threads to their end: what each would note in the call log.
+  std::vector<LateRelease> runLateReleases();
+
+  std::set<int> missing;    // ports the PC does not have (0 for COM1)
+  std::set<int> held;       // ports somebody has open
+  std::vector<int> opened;  // every open that succeeded, in order
+  std::vector<std::pair<std::unique_ptr<HeldPort>, LateRelease>> waiting;
+  std::vector<std::unique_ptr<HeldPort>> crashed;
 };
 
 inline const std::filesystem::path kFolder = "/dll";
@@ -42,6 +64,7 @@ struct SimHarness {
   std::optional<std::string> stateFile() const;
 
   MemoryFiles disk;
+  FakePorts ports;
   std::chrono::milliseconds now{0};
   std::unique_ptr<Simulator> sim;
 };

@@ -71,6 +71,7 @@ class KelWrapper {
   bool LastConnected() const { return lastConnected_; }
   uint64_t LastPassCount() const { return lastPasses_; }
   const SearchLimits& Limits() const { return limits_; }
+  EventPump& Pump() const { return pump_; }
 
  private:
   SearchOutcome Poll(std::string_view port, ProgressIndicator& indicator,

@@ -1,8 +1,12 @@
-// Why a search found no axis to work with, told apart from what the library reported during the
-// search and from opening the port alone once the library has let it go.
+// Why a search left no axis to work with, told apart from what the library reported during the
+// search and from opening the port alone once the library has let it go; and, after a search
+// that found axes, which step with the first of them failed. Both programs say it from here.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "bus/kel_wrapper.h"
 #include "platform/serial_ports.h"
@@ -10,22 +14,61 @@
 namespace quorvel {
 
 enum class SearchFailure {
-  NoSuchPort,  // the PC has no such port
-  PortInUse,   // another program holds the port
-  NoBus,       // the library could not set up the bus on the port (its state said so)
-  NoAxis,      // the bus was set up, but no axis answered
-  TimedOut,    // the bus was still setting up at the search's bound
+  NoSuchPort,        // the PC has no such port, or its adapter was pulled out
+  PortInUse,         // another program holds the port
+  NoBus,             // the library could not set up the bus on the port (its state said so)
+  NoAxis,            // the bus was set up, but no axis answered
+  TimedOut,          // the bus was still setting up at the search's bound
+  PortError,         // the port could not be opened for another reason: the system's error
+  PortNoAnswer,      // opening the port had not come back at the look's bound
+  QueryRefused,      // an axis answered the search, then refused "Q1"
+  ReadBackFailed,    // an axis answered the search and "Q1", but its settings could not be read
+  AxisWindowFailed,  // axes answered, but the window to show them could not be made
 };
 
-// The word for scripts ("no-port", "port-in-use", "no-bus", "no-axis", "timed-out").
+struct SearchReason {
+  SearchReason() = default;
+  // Not explicit: a reason is mostly its failure alone.
+  SearchReason(SearchFailure why, uint32_t systemError = 0, std::wstring systemText = {})
+      : failure(why), error(systemError), errorText(std::move(systemText)) {}
+  static SearchReason OnAxis(SearchFailure why, int32_t axisNumber) {
+    SearchReason reason(why);
+    reason.axis = axisNumber;
+    return reason;
+  }
+
+  SearchFailure failure = SearchFailure::NoBus;
+  uint32_t error = 0;      // PortError: the system's error number
+  std::wstring errorText;  // PortError: the system's words for it
+  int32_t axis = -1;       // QueryRefused, ReadBackFailed: the axis
+  bool operator==(const SearchReason&) const = default;
+};
+
+// The word for scripts ("no-port", "port-in-use", "no-bus", "no-axis", "timed-out",
+// "port-error", "port-no-answer", "query-refused", "read-back-failed", "no-axis-window").
 const char* SearchFailureWord(SearchFailure failure);
 
-// Whether the port needs to be opened to tell why: only when the library never had a bus on it.
-bool NeedsPortCheck(const KelWrapper& bus);
+// How long the look at a port may take. A library may let its port go on a thread of its own a
+// moment after its close has returned: a port in use is looked at again for a while before it
+// is said to be so. An open can take seconds (a Bluetooth port connects first): it is waited for
+// only so long.
+struct PortLookLimits {
+  uint64_t openBoundMs = 3000;    // the whole look, every open included
+  uint64_t releaseBoundMs = 1000; // how long a port in use is looked at again
+  uint64_t againAfterMs = 50;     // between two looks at a port in use
+  uint32_t waitSliceMs = 10;      // the longest wait for input between two asks of an open
+};
 
-// After a search that ended without an axis (not aborted). `access` is what opening the port
-// alone said, once the library let it go; nullopt when it was not needed. A port that opens, or
-// that fails for another reason, leaves the library's own answer.
-SearchFailure DiagnoseSearch(const KelWrapper& bus, std::optional<PortAccess> access);
+// Opens the port alone, on a thread of its own where the port list has one, while `pump` keeps
+// the window answering; again while another program holds it, up to the limits.
+PortCheck LookAtPort(SerialPortList& ports, int number, EventPump& pump,
+                     const PortLookLimits& limits = {});
+
+// After a search that ended without an axis (not aborted), once the library has let the port
+// go. `listedBefore` is whether the system listed the port when the search began: a port gone
+// from the list since then was pulled out. Without a port list (or a port number) the library's
+// own answer stands.
+SearchReason DiagnoseSearch(const KelWrapper& bus, SerialPortList* ports, int number,
+                            bool listedBefore, EventPump& pump, const PortLookLimits& limits = {});
 
 }  // namespace quorvel

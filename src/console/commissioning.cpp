@@ -134,20 +134,33 @@ class ConsoleCommand::Run {
 
   void Say(const std::string& line) { text_ += line + "\n"; }
 
-  std::string ReasonText(SearchFailure failure) const {
-    switch (failure) {
+  // The message of a search that left no axis to work with, from the same reason as its word.
+  std::string SearchFailedText(const SearchReason& reason) const {
+    const std::string& port = args_.port;
+    switch (reason.failure) {
       case SearchFailure::NoSuchPort:
-        return "this PC has no " + args_.port;
+        return "no connection on " + port + ": this PC has no " + port;
       case SearchFailure::PortInUse:
-        return args_.port + " is in use by another program";
+        return "no connection on " + port + ": " + port + " is in use by another program";
       case SearchFailure::NoBus:
-        return "the bus library could not set up the bus on it";
+        return "no connection on " + port + ": the bus library could not set up the bus on it";
       case SearchFailure::NoAxis:
-        return "the bus is set up, but no axis answers";
+        return "no connection on " + port + ": the bus is set up, but no axis answers";
       case SearchFailure::TimedOut:
-        return "the bus was still setting up at the search's bound";
+        return "the bus on " + port + " was still setting up after " +
+               std::to_string(args_.timeoutSeconds) + " s";
+      case SearchFailure::PortError:
+        return "no connection on " + port + ": " + port + " could not be opened (Windows error " +
+               std::to_string(reason.error) + ": " + ToUtf8(reason.errorText) + ")";
+      case SearchFailure::PortNoAnswer:
+        return "no connection on " + port + ": " + port + " did not answer within " +
+               std::to_string(PortLookLimits{}.openBoundMs / 1000) + " s of being opened";
+      case SearchFailure::QueryRefused:
+      case SearchFailure::ReadBackFailed:
+      case SearchFailure::AxisWindowFailed:
+        break;
     }
-    return "";
+    return "no connection on " + port;
   }
 
   bool Fail(int code, const std::string& message, const std::string& fault = "") {
@@ -192,7 +205,10 @@ class ConsoleCommand::Run {
       json_.AddRaw("changes", list + "]");
     }
     if (reason_ && exitCode_ != exit_code::kDone) {
-      json_.Add("reason", SearchFailureWord(*reason_));
+      json_.Add("reason", SearchFailureWord(reason_->failure));
+      if (reason_->failure == SearchFailure::PortError) {
+        json_.Add("portError", int64_t{reason_->error});
+      }
     }
     if (args_.verb == ConsoleVerb::Check) {
       std::string list = "[";
@@ -259,6 +275,10 @@ class ConsoleCommand::Run {
     NoProgress progress;
     AxisSteps steps(*api_);
     std::vector<int32_t> axes;
+    // An adapter pulled out during the search is gone from the list afterwards.
+    const int number = ComPortNumber(std::wstring(args_.port.begin(), args_.port.end()));
+    const bool listed = platform_.ports != nullptr && number > 0 &&
+                        PortListed(*platform_.ports, number);
     if (bus.SearchBus(args_.port, progress)) {
       axes = steps.AnsweringAxes();
     } else if (bus.LastOutcome() == SearchOutcome::Aborted) {
@@ -269,22 +289,12 @@ class ConsoleCommand::Run {
                api_->get_zvnt_state() != kZvntStateConnected) {
       bus.CloseBus();
       // Only now has the library let the port go.
-      std::optional<PortAccess> access;
-      const int number = ComPortNumber(std::wstring(args_.port.begin(), args_.port.end()));
-      if (NeedsPortCheck(bus) && platform_.ports != nullptr && number > 0) {
-        access = platform_.ports->TryOpen(number);
-      }
-      reason_ = DiagnoseSearch(bus, access);
-      Fail(exit_code::kNoConnection, bus.LastOutcome() == SearchOutcome::TimedOut
-                                         ? "the bus on " + args_.port +
-                                               " was still setting up after " +
-                                               std::to_string(args_.timeoutSeconds) + " s"
-                                         : "no connection on " + args_.port + ": " +
-                                               ReasonText(*reason_));
+      reason_ = DiagnoseSearch(bus, platform_.ports, number, listed, pump_);
+      Fail(exit_code::kNoConnection, SearchFailedText(*reason_));
       return;
     }
     if (axes.empty()) {
-      reason_ = SearchFailure::NoAxis;
+      reason_ = SearchReason{SearchFailure::NoAxis};
     }
     pump_.Watch(nullptr);
     if (!GoOn("the first command to an axis")) {
@@ -361,12 +371,14 @@ class ConsoleCommand::Run {
       return std::nullopt;
     }
     if (!steps.Query(axis)) {
+      reason_ = SearchReason::OnAxis(SearchFailure::QueryRefused, axis);
       Fail(exit_code::kNoAnswer, "axis " + AxisText(axis) + " did not accept the query",
            ToUtf8(kFaultQuery));
       return std::nullopt;
     }
     const ReadBack held = steps.Read(axis, false);
     if (!held.complete()) {
+      reason_ = SearchReason::OnAxis(SearchFailure::ReadBackFailed, axis);
       Fail(exit_code::kRefused, "the settings of axis " + AxisText(axis) + " could not be read");
       return std::nullopt;
     }
@@ -789,7 +801,8 @@ class ConsoleCommand::Run {
   std::string text_;
   std::vector<std::string> changes_;
   std::vector<std::string> differences_;
-  std::optional<SearchFailure> reason_;  // why the search left no axis to work with
+  // Why the search left no axis to work with, or the first step with an axis it found failed.
+  std::optional<SearchReason> reason_;
   int exitCode_ = exit_code::kDone;
   std::string fault_;
   std::string error_;

@@ -1,6 +1,62 @@
 #include "platform/serial_ports.h"
 
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
 namespace quorvel {
+namespace {
+
+// What the open's thread and its asker share; whichever lets go last frees it.
+struct OpenState {
+  std::mutex mutex;
+  std::optional<PortCheck> result;
+};
+
+class ThreadOpen final : public PendingOpen {
+ public:
+  explicit ThreadOpen(std::shared_ptr<OpenState> state) : state_(std::move(state)) {}
+  std::optional<PortCheck> Result() override {
+    const std::lock_guard lock(state_->mutex);
+    return state_->result;
+  }
+
+ private:
+  std::shared_ptr<OpenState> state_;
+};
+
+class DoneOpen final : public PendingOpen {
+ public:
+  explicit DoneOpen(PortCheck check) : check_(std::move(check)) {}
+  std::optional<PortCheck> Result() override { return check_; }
+
+ private:
+  PortCheck check_;
+};
+
+}  // namespace
+
+std::unique_ptr<PendingOpen> OpenOnThread(std::function<PortCheck()> open) {
+  auto state = std::make_shared<OpenState>();
+  // Detached: an open that never comes back must not hold up the one who asked, nor the end of
+  // the program.
+  std::thread([state, open = std::move(open)] {
+    PortCheck check = open();
+    const std::lock_guard lock(state->mutex);
+    state->result = std::move(check);
+  }).detach();
+  return std::make_unique<ThreadOpen>(std::move(state));
+}
+
+std::unique_ptr<PendingOpen> OpenDone(PortCheck check) {
+  return std::make_unique<DoneOpen>(std::move(check));
+}
+
+bool PortListed(SerialPortList& ports, int number) {
+  const std::vector<SerialPort> present = ports.PresentNumbers();
+  return std::any_of(present.begin(), present.end(),
+                     [number](const SerialPort& port) { return port.number == number; });
+}
 
 int ComPortNumber(std::wstring_view name) {
   if (name.size() < 4 || name.size() > 6) {

@@ -1,6 +1,10 @@
 // The serial ports present on the PC, as the system lists them.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +26,34 @@ struct SerialPort {
 
 // What opening a port alone told about it.
 enum class PortAccess {
-  Opens,    // the PC has it and no other program holds it
-  Missing,  // the PC has no such port
-  InUse,    // another program holds it
-  Unknown,  // it could not be opened for another reason
+  Opens,     // the PC has it and no other program holds it
+  Missing,   // the PC has no such port, or its device is being removed
+  InUse,     // another program holds it
+  Failed,    // it could not be opened for another reason
+  NoAnswer,  // the open had not come back when the asker stopped waiting
 };
+
+struct PortCheck {
+  PortAccess access = PortAccess::Opens;
+  uint32_t error = 0;     // the system's error number, where the open failed
+  std::wstring errorText; // the system's words for it, without a closing full stop
+  bool operator==(const PortCheck&) const = default;
+};
+
+// An open running on a thread of its own, asked rather than waited for.
+class PendingOpen {
+ public:
+  virtual ~PendingOpen() = default;
+  // nullopt while the open has not come back.
+  virtual std::optional<PortCheck> Result() = 0;
+};
+
+// Runs `open` on a thread of its own. The pending open may be dropped at any time: an open that
+// comes back later ends on its thread, its port closed by `open` itself, and nobody hears of it.
+std::unique_ptr<PendingOpen> OpenOnThread(std::function<PortCheck()> open);
+
+// A pending open that has its answer already.
+std::unique_ptr<PendingOpen> OpenDone(PortCheck check);
 
 class SerialPortList {
  public:
@@ -44,7 +71,13 @@ class SerialPortList {
   }
   // Opens the port alone and closes it at once. Never while the bus library may hold it: to
   // the library, a port held even briefly is a port in use.
-  virtual PortAccess TryOpen(int number) = 0;
+  virtual PortCheck TryOpen(int number) = 0;
+  // The same open, started and not waited for: an open can take seconds (a Bluetooth port
+  // makes its connection first). Done at once here; the system's ports open on a thread.
+  virtual std::unique_ptr<PendingOpen> StartOpen(int number) { return OpenDone(TryOpen(number)); }
 };
+
+// Whether the system lists the port among those present.
+bool PortListed(SerialPortList& ports, int number);
 
 }  // namespace quorvel

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/late_bound_win32.h"
+#include "platform/win32_text.h"
 
 namespace quorvel {
 namespace {
@@ -122,12 +123,20 @@ std::vector<SerialPort> SystemSerialPorts::Present() { return ReadPorts(true); }
 
 std::vector<SerialPort> SystemSerialPorts::PresentNumbers() { return ReadPorts(false); }
 
+// ERROR_NO_SUCH_DEVICE, which mingw-w64's headers lack.
+constexpr unsigned long kErrorNoSuchDevice = 433;
+
 PortAccess PortAccessOf(unsigned long error) {
   switch (error) {
     case ERROR_SUCCESS:
       return PortAccess::Opens;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
+    // An adapter pulled out while it was being opened: its driver answers so while the system
+    // removes the device.
+    case ERROR_DEV_NOT_EXIST:
+    case kErrorNoSuchDevice:
+    case ERROR_DEVICE_REMOVED:
       return PortAccess::Missing;
     // Windows' serial driver says "access denied" for a port another program holds; other
     // devices behind a COM name say "sharing violation".
@@ -135,23 +144,35 @@ PortAccess PortAccessOf(unsigned long error) {
     case ERROR_SHARING_VIOLATION:
       return PortAccess::InUse;
     default:
-      return PortAccess::Unknown;
+      return PortAccess::Failed;
   }
 }
 
-PortAccess SystemSerialPorts::TryOpen(int number) {
+PortCheck OpenPortAlone(int number) {
   if (number < 1 || number > kHighestComPort) {
-    return PortAccess::Missing;
+    return {PortAccess::Missing, ERROR_FILE_NOT_FOUND, {}};
   }
   // The device name form, which reaches every port number (COM10 and above included).
   const std::wstring device = L"\\\\.\\COM" + std::to_wstring(number);
   HANDLE port = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             0, nullptr);
   if (port == INVALID_HANDLE_VALUE) {
-    return PortAccessOf(GetLastError());
+    const DWORD error = GetLastError();
+    std::wstring text = SystemErrorText(error);
+    while (!text.empty() &&
+           (text.back() == L'.' || text.back() == L'\u3002' || text.back() == L' ')) {
+      text.pop_back();
+    }
+    return {PortAccessOf(error), static_cast<uint32_t>(error), std::move(text)};
   }
   CloseHandle(port);
-  return PortAccess::Opens;
+  return {};
+}
+
+PortCheck SystemSerialPorts::TryOpen(int number) { return OpenPortAlone(number); }
+
+std::unique_ptr<PendingOpen> SystemSerialPorts::StartOpen(int number) {
+  return OpenOnThread([number] { return OpenPortAlone(number); });
 }
 
 }  // namespace quorvel

@@ -11,8 +11,13 @@ class SystemSerialPorts : public SerialPortList {
   std::vector<SerialPort> Present() override;
   // The device map alone: the names need the device-setup library, loaded only for them.
   std::vector<SerialPort> PresentNumbers() override;
-  PortAccess TryOpen(int number) override;
+  PortCheck TryOpen(int number) override;
+  // On a thread of its own, which closes the port itself when the open comes back late.
+  std::unique_ptr<PendingOpen> StartOpen(int number) override;
 };
+
+// Opens `\\.\COMn` alone and closes it at once.
+PortCheck OpenPortAlone(int number);
 
 // What the system's answer to opening a port alone says about it. Exposed for its tests.
 PortAccess PortAccessOf(unsigned long error);

@@ -30,7 +30,12 @@ enum class ExtraText {
   SearchPortInUse,
   SearchNoBus,
   SearchNoAxis,
-  SearchTimedOut,  // %2 = the search's bound in seconds
+  SearchTimedOut,          // %2 = the search's bound in seconds
+  SearchPortError,         // %2 = the system's error number, %3 = its text
+  SearchPortNoAnswer,      // %2 = the open's bound in seconds
+  SearchQueryRefused,      // %2 = the axis, %3 = the fault code
+  SearchReadBackFailed,    // %2 = the axis
+  SearchAxisWindowFailed,
   Count
 };
 inline constexpr int kExtraTextFirstId = 300;

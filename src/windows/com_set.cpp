@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "axis/axis_text.h"
+#include "axis/fault_codes.h"
 #include "platform/scoped_flag.h"
 #include "windows/quorvel1.h"
 
@@ -22,16 +23,39 @@ ExtraText TextFor(SearchFailure failure) {
       return ExtraText::SearchNoAxis;
     case SearchFailure::TimedOut:
       return ExtraText::SearchTimedOut;
+    case SearchFailure::PortError:
+      return ExtraText::SearchPortError;
+    case SearchFailure::PortNoAnswer:
+      return ExtraText::SearchPortNoAnswer;
+    case SearchFailure::QueryRefused:
+      return ExtraText::SearchQueryRefused;
+    case SearchFailure::ReadBackFailed:
+      return ExtraText::SearchReadBackFailed;
+    case SearchFailure::AxisWindowFailed:
+      return ExtraText::SearchAxisWindowFailed;
   }
   return ExtraText::SearchNoBus;
 }
 
 }  // namespace
 
-std::wstring SearchFailureText(const MainModule& shared, SearchFailure failure,
-                               std::wstring_view port, uint64_t boundMs) {
-  return FormatText(shared.Extra[static_cast<size_t>(TextFor(failure))],
-                    {port, std::to_wstring(boundMs / 1000)});
+std::wstring SearchFailureText(const MainModule& shared, const SearchReason& reason,
+                               std::wstring_view port, uint64_t boundMs, uint64_t openBoundMs) {
+  const std::wstring& text = shared.Extra[static_cast<size_t>(TextFor(reason.failure))];
+  switch (reason.failure) {
+    case SearchFailure::TimedOut:
+      return FormatText(text, {port, std::to_wstring(boundMs / 1000)});
+    case SearchFailure::PortError:
+      return FormatText(text, {port, std::to_wstring(reason.error), reason.errorText});
+    case SearchFailure::PortNoAnswer:
+      return FormatText(text, {port, std::to_wstring(openBoundMs / 1000)});
+    case SearchFailure::QueryRefused:
+      return FormatText(text, {port, AxisNumberText(reason.axis), kFaultQuery});
+    case SearchFailure::ReadBackFailed:
+      return FormatText(text, {port, AxisNumberText(reason.axis)});
+    default:
+      return FormatText(text, {port});
+  }
 }
 
 std::wstring PortNameForIndex(int index) {
@@ -140,6 +164,9 @@ void ComSet::OnOK() {
   shared_.PortName = PortNameForEntry(view_.SelectedPortIndex(), portEntries_);
 
   const std::string port(shared_.PortName.begin(), shared_.PortName.end());
+  // An adapter pulled out during the search is gone from the list afterwards.
+  const int number = ComPortNumber(shared_.PortName);
+  portListed_ = number > 0 && PortListed(ports_, number);
   // The axis window is built while the library sets up the bus, so that success only has to
   // fill it and show it.
   const bool found = bus_.SearchBus(port, view_.ProgressBar1(), [this] { host_.LoadQuorvel1(); });
@@ -153,8 +180,12 @@ void ComSet::OnOK() {
   }
 
   Quorvel1* loaded = host_.LoadQuorvel1();
-  if (loaded == nullptr || !ListAxes(*loaded)) {
-    FailSearch(SearchFailure::NoAxis);
+  if (loaded == nullptr) {
+    FailSearch(SearchReason{SearchFailure::AxisWindowFailed});
+    return;
+  }
+  if (!ListAxes(*loaded)) {
+    FailSearch(SearchReason{SearchFailure::NoAxis});
     return;
   }
   Quorvel1& axisWindow = *loaded;
@@ -162,9 +193,19 @@ void ComSet::OnOK() {
 
   // The selection above has reported its own failures; this repeat only decides.
   const auto axis = ParseAxisNumber(axisWindow.CAxisText());
-  if (!axis || axisWindow.QueryAndReadBack(*axis) != QueryResult::Answered) {
-    FailSearch(SearchFailure::NoAxis);
+  if (!axis) {
+    FailSearch(SearchReason{SearchFailure::AxisWindowFailed});
     return;
+  }
+  switch (axisWindow.QueryAndReadBack(*axis)) {
+    case QueryResult::Answered:
+      break;
+    case QueryResult::QueryRefused:
+      FailSearch(SearchReason::OnAxis(SearchFailure::QueryRefused, *axis));
+      return;
+    case QueryResult::ReadBackFailed:
+      FailSearch(SearchReason::OnAxis(SearchFailure::ReadBackFailed, *axis));
+      return;
   }
   host_.ShowQuorvel1();
   host_.HideComSet();
@@ -187,28 +228,36 @@ bool ComSet::ListAxes(Quorvel1& axisWindow) {
   return shared_.AxisCount > 0;
 }
 
-void ComSet::FailSearch(std::optional<SearchFailure> known) {
+void ComSet::FailSearch(std::optional<SearchReason> known) {
   boxes_.Show(FailureBox(shared_));
   bus_.CloseBus();
   OnLoad();
-  // Only now has the library let the port go.
-  const int number = ComPortNumber(shared_.PortName);
-  SearchFailure failure = SearchFailure::NoAxis;
+  SearchReason reason;
   if (known) {
-    failure = *known;
+    reason = std::move(*known);
   } else {
-    std::optional<PortAccess> access;
-    if (NeedsPortCheck(bus_) && number > 0) {
-      access = ports_.TryOpen(number);
-    }
-    failure = DiagnoseSearch(bus_, access);
+    // Only now has the library let the port go. The look answers the window meanwhile; a Stop
+    // then waits for it.
+    const ScopedFlag looking(looking_);
+    reason = DiagnoseSearch(bus_, &ports_, ComPortNumber(shared_.PortName), portListed_,
+                            bus_.Pump(), lookLimits_);
   }
-  view_.SetSearchReason(SearchFailureText(shared_, failure, shared_.PortName, bus_.Limits().timeoutMs));
+  if (unloadAfterLook_) {
+    unloadAfterLook_ = false;
+    host_.UnloadComSet();
+    return;
+  }
+  view_.SetSearchReason(SearchFailureText(shared_, reason, shared_.PortName,
+                                          bus_.Limits().timeoutMs, lookLimits_.openBoundMs));
 }
 
 void ComSet::OnCAN() {
   if (Searching()) {
     bus_.AbortSearch();
+    return;
+  }
+  if (looking_) {
+    unloadAfterLook_ = true;
     return;
   }
   host_.UnloadComSet();

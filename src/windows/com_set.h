@@ -15,9 +15,11 @@
 
 namespace quorvel {
 
-// The line that says why a search failed, in the window's language.
-std::wstring SearchFailureText(const MainModule& shared, SearchFailure failure,
-                               std::wstring_view port, uint64_t boundMs);
+// The line that says why a search failed, in the window's language. `boundMs` is the search's
+// bound, `openBoundMs` the look's at the port.
+std::wstring SearchFailureText(const MainModule& shared, const SearchReason& reason,
+                               std::wstring_view port, uint64_t boundMs,
+                               uint64_t openBoundMs = PortLookLimits{}.openBoundMs);
 
 // The nine entries "1" to "9" name their port by their place.
 std::wstring PortNameForIndex(int index);
@@ -66,7 +68,7 @@ class ComSet {
  private:
   bool ListAxes(Quorvel1& axisWindow);
   // The failure box, the bus closed, the window reset; then why, under the port list.
-  void FailSearch(std::optional<SearchFailure> known = std::nullopt);
+  void FailSearch(std::optional<SearchReason> known = std::nullopt);
 
   MainModule& shared_;
   const ZvntApi& api_;
@@ -79,6 +81,10 @@ class ComSet {
   std::array<int16_t, 17> AxesTable_{};
   bool busy_ = false;
   bool portNamesRead_ = false;
+  bool portListed_ = false;       // the system listed the port when the search began
+  bool looking_ = false;          // the port is being looked at after a failed search
+  bool unloadAfterLook_ = false;  // Stop or the close box came during the look
+  const PortLookLimits lookLimits_;
 };
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -304,7 +305,8 @@ struct FailCase {
   // Whether the port is opened to tell why (only once the library has let it go), and what that
   // finds.
   bool opened = false;
-  PortAccess access = PortAccess::Opens;
+  PortCheck check = {};
+  int looks = 1;  // how often the port is opened: again while it is in use, for a while
 };
 
 class ComSetFailTest : public ComSetTest, public ::testing::WithParamInterface<FailCase> {};
@@ -318,7 +320,7 @@ TEST_P(ComSetFailTest, TellsTheUserClosesTheBusAndStartsAgain) {
     r.bus.Refuse(prefix, occurrence);
   }
 
-  r.ports.access = c.access;
+  r.ports.opens = {c.check};
   r.comSetView.searchReason = L"from the search before";
   if (c.states == std::vector<int32_t>{0}) {
     r.bus.initReadyAt = 0;  // never ready: the search runs into its bound
@@ -329,7 +331,7 @@ TEST_P(ComSetFailTest, TellsTheUserClosesTheBusAndStartsAgain) {
   Journal expected = c.calls;
   expected.insert(expected.end(), {"box Abnormal comm.", "close_zvnt_brk"});
   if (c.opened) {
-    expected.push_back("try_open COM6");
+    expected.insert(expected.end(), static_cast<size_t>(c.looks), "try_open COM6");
   }
   EXPECT_EQ(r.bus.calls, expected);
   EXPECT_EQ(r.boxes.shown, c.boxes);
@@ -349,14 +351,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"NoConnection", {2}, {}, {}, {"reopen_zvnt"}, {kFailureBox}, L"No bus on COM6.",
                  true},
         FailCase{"NoSuchPort", {2}, {}, {}, {"reopen_zvnt"}, {kFailureBox}, L"No COM6 here.", true,
-                 PortAccess::Missing},
+                 {PortAccess::Missing, 2, {}}},
+        // Looked at every 50 ms for a second: at 0, 50, ... 1000 ms.
         FailCase{"PortInUse", {2}, {}, {}, {"reopen_zvnt"}, {kFailureBox}, L"COM6 in use.", true,
-                 PortAccess::InUse},
+                 {PortAccess::InUse, 5, {}}, 21},
         FailCase{"SearchBoundReached", {0}, {}, {}, {"reopen_zvnt", "LoadQuorvel1"}, {kFailureBox},
                  L"COM6 still setting up after 30 s.", true},
-        // Neither found: what the library said stands.
-        FailCase{"PortCannotBeTold", {2}, {}, {}, {"reopen_zvnt"}, {kFailureBox},
-                 L"No bus on COM6.", true, PortAccess::Unknown},
+        FailCase{"PortFailsOtherwise", {2}, {}, {}, {"reopen_zvnt"}, {kFailureBox},
+                 L"COM6 error 31: A device attached to the system is not functioning.", true,
+                 {PortAccess::Failed, 31, L"A device attached to the system is not functioning"}},
         FailCase{"NoAxisAnswers",
                  {4},
                  {AxesAnswering({})},
@@ -376,8 +379,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"memcmd_form1 Q1", 0}},
                  {"reopen_zvnt", "get_axes", "LoadQuorvel1", "get_axes", "memcmd_form1 Q1 3",
                   "box Abnormal comm.", "memcmd_form1 Q1 3"},
-                 {test::Fault(L"#0301"), kFailureBox}, L"No axis on COM6."},
-        FailCase{"OwnQueryRefused", {4}, {}, {{"memcmd_form1 Q1", 2}}, kSelected, {kFailureBox}, L"No axis on COM6."},
+                 {test::Fault(L"#0301"), kFailureBox}, L"Axis 3 on COM6 refused Q1 (#0301)."},
+        FailCase{"OwnQueryRefused", {4}, {}, {{"memcmd_form1 Q1", 2}}, kSelected, {kFailureBox},
+                 L"Axis 3 on COM6 refused Q1 (#0301)."},
         FailCase{"OwnReadBackRefused",
                  {4},
                  {},
@@ -385,14 +389,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"reopen_zvnt", "get_axes", "LoadQuorvel1", "get_axes", "memcmd_form1 Q1 3",
                   "read_svmem 3 9", "read_svmem 3 12", "memcmd_form1 Q1 3", "read_svmem 3 9",
                   "read_svmem 3 12"},
-                 {kFailureBox}, L"No axis on COM6."},
+                 {kFailureBox}, L"Axis 3 on COM6 not read."},
         FailCase{"EveryReadRefused",
                  {4},
                  {},
                  {{"read_svmem", 0}},
                  {"reopen_zvnt", "get_axes", "LoadQuorvel1", "get_axes", "memcmd_form1 Q1 3",
                   "read_svmem 3 9", "box Abnormal comm.", "memcmd_form1 Q1 3", "read_svmem 3 9"},
-                 {kFailureBox, kFailureBox}, L"No axis on COM6."}),
+                 {kFailureBox, kFailureBox}, L"Axis 3 on COM6 not read."}),
     test::CaseName());
 
 TEST_F(ComSetTest, AnAxisWindowThatCannotBeCreatedEndsInTheFailureBox) {
@@ -405,8 +409,66 @@ TEST_F(ComSetTest, AnAxisWindowThatCannotBeCreatedEndsInTheFailureBox) {
   EXPECT_EQ(r.bus.calls, (Journal{"reopen_zvnt", "get_axes", "LoadQuorvel1", "box Abnormal comm.",
                                   "close_zvnt_brk"}));
   EXPECT_EQ(r.boxes.shown, std::vector<MessageBoxSpec>{kFailureBox});
+  EXPECT_EQ(r.comSetView.searchReason, L"No axis window for COM1.");
   ExpectFreshWindow();
   EXPECT_EQ(r.host.quorvel1Life, Life::NotLoaded);
+}
+
+// An open that takes seconds (a Bluetooth port connecting first) is waited for between short
+// waits for input, each followed by the window's events.
+TEST_F(ComSetTest, TheWindowAnswersWhileThePortIsLookedAt) {
+  LoadAndChoosePort(5);
+  r.bus.states = {2};
+  r.ports.clock = &r.pump.now;
+  r.ports.openTakesMs = 2000;
+  int dispatchesBefore = 0;
+  r.ports.whileOpening = [&] { dispatchesBefore = r.pump.dispatches; };
+
+  r.comSet.OnOK();
+
+  EXPECT_EQ(r.pump.dispatches - dispatchesBefore, 200);
+  EXPECT_EQ(r.pump.lastWaitMs, 10u);
+  EXPECT_EQ(r.comSetView.searchReason, L"No bus on COM6.");
+}
+
+TEST_F(ComSetTest, AnOpenThatDoesNotComeBackIsGivenUpAndSaidSo) {
+  LoadAndChoosePort(5);
+  r.bus.states = {2};
+  r.ports.clock = &r.pump.now;
+  r.ports.openTakesMs = 60000;
+  r.comSet.OnOK();
+  EXPECT_EQ(r.comSetView.searchReason, L"COM6 silent for 3 s.");
+}
+
+// Stop or the close box while the port is looked at: the window goes once the look has ended.
+TEST_F(ComSetTest, StopDuringTheLookAtThePortUnloadsTheWindowAfterIt) {
+  LoadAndChoosePort(5);
+  r.bus.states = {2};
+  r.ports.clock = &r.pump.now;
+  r.ports.openTakesMs = 500;
+  r.ports.whileOpening = [&] { r.pump.At(r.pump.dispatches + 1, [&] { r.comSet.OnCAN(); }); };
+
+  r.comSet.OnOK();
+
+  EXPECT_EQ(r.bus.calls.back(), "UnloadComSet");
+  EXPECT_EQ(std::count(r.bus.calls.begin(), r.bus.calls.end(), "try_open COM6"), 1);
+  EXPECT_EQ(r.host.comSetLife, Life::Gone);
+  EXPECT_EQ(r.comSetView.searchReason, L"");
+}
+
+// The adapter pulled out during the search: the port has gone from the system's list.
+TEST_F(ComSetTest, AnAdapterPulledOutDuringTheSearchIsNoPort) {
+  r.ports.present = {{6, L"USB Serial Port"}};
+  LoadAndChoosePort(5);
+  r.bus.states = {2};
+  r.ports.access = PortAccess::InUse;
+  // Listed at the search's start (the second read), gone from the reset after it on.
+  r.ports.removedAtRead = 3;
+
+  r.comSet.OnOK();
+
+  EXPECT_EQ(r.comSetView.searchReason, L"No COM6 here.");
+  EXPECT_EQ(std::count(r.bus.calls.begin(), r.bus.calls.end(), "try_open COM6"), 0);
 }
 
 TEST_F(ComSetTest, CancelUnloadsTheWindowAndClosesTheBus) {

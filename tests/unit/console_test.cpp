@@ -637,11 +637,11 @@ struct ReasonCase {
   const char* name;
   std::vector<std::wstring> words;
   std::function<void(test::FakeBus&)> arrange;
-  PortAccess access;
+  std::vector<PortCheck> opens;  // what opening the port finds, look after look
   int exitCode;
-  std::string reason;   // in the JSON
-  std::string message;  // part of the error
-  bool opened;          // the port opened to tell why, after the library let it go
+  std::string reason;   // in the JSON, with what follows it
+  std::string message;  // the error, whole: it says what the reason says
+  int looks;            // how often the port is opened to tell why, after the library let it go
 };
 
 class SearchReasonTest : public CommissioningTest,
@@ -650,47 +650,77 @@ class SearchReasonTest : public CommissioningTest,
 TEST_P(SearchReasonTest, SaysWhyTheSearchFoundNoAxis) {
   const ReasonCase& c = GetParam();
   test::FakeSerialPorts ports;
-  ports.access = c.access;
+  ports.opens = c.opens;
   ports.journal = &bus_.calls;
   platform_.ports = &ports;
   c.arrange(bus_);
   const ConsoleResult result = Run(c.words);
   EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
-  EXPECT_NE(result.out.find(R"("reason":")" + c.reason + "\""), std::string::npos) << result.out;
-  EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  EXPECT_NE(result.out.find(R"("reason":")" + c.reason), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(R"("error":")" + c.message + "\""), std::string::npos) << result.out;
+  EXPECT_EQ(result.err, "quorvelc: " + c.message + "\n");
   const auto tried = std::find(bus_.calls.begin(), bus_.calls.end(), "try_open COM5");
-  EXPECT_EQ(tried != bus_.calls.end(), c.opened);
+  EXPECT_EQ(std::count(bus_.calls.begin(), bus_.calls.end(), "try_open COM5"), c.looks);
   if (tried != bus_.calls.end()) {
-    EXPECT_EQ(tried + 1, bus_.calls.end());
+    EXPECT_EQ(tried + c.looks, bus_.calls.end());
     EXPECT_EQ(*(tried - 1), "close_zvnt_brk");
   }
 }
 
 const std::vector<std::wstring> kScan5 = {L"scan", L"--port", L"COM5"};
+const std::vector<std::wstring> kShow5 = {L"show", L"--port", L"COM5", L"--axis", L"0"};
 void NoConnection(test::FakeBus& bus) { bus.states = {kZvntStateNoConnection}; }
+void NeverReady(test::FakeBus& bus) {
+  bus.initReadyAt = 0;
+  bus.states = {0};
+}
+const PortCheck kOpens{};
+const PortCheck kHeld{PortAccess::InUse, 5, {}};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SearchReasonTest,
     ::testing::Values(
-        ReasonCase{"NoSuchPort", kScan5, NoConnection, PortAccess::Missing,
-                   exit_code::kNoConnection, "no-port", "this PC has no COM5", true},
-        ReasonCase{"PortInUse", kScan5, NoConnection, PortAccess::InUse, exit_code::kNoConnection,
-                   "port-in-use", "COM5 is in use by another program", true},
-        ReasonCase{"NoBus", kScan5, NoConnection, PortAccess::Opens, exit_code::kNoConnection,
-                   "no-bus", "could not set up the bus", true},
-        ReasonCase{"TimedOut", kScan5,
-                   [](test::FakeBus& bus) {
-                     bus.initReadyAt = 0;
-                     bus.states = {0};
-                   },
-                   PortAccess::Opens, exit_code::kNoConnection, "timed-out",
-                   "still setting up after 30 s", true},
+        ReasonCase{"NoSuchPort", kScan5, NoConnection, {{PortAccess::Missing, 2, {}}},
+                   exit_code::kNoConnection, R"(no-port")",
+                   "no connection on COM5: this PC has no COM5", 1},
+        // Looked at every 50 ms for a second: at 0, 50, ... 1000 ms.
+        ReasonCase{"PortInUse", kScan5, NoConnection, {kHeld}, exit_code::kNoConnection,
+                   R"(port-in-use")", "no connection on COM5: COM5 is in use by another program",
+                   21},
+        ReasonCase{"PortLetGoLate", kScan5, NoConnection, {kHeld, kHeld, kHeld, kOpens},
+                   exit_code::kNoConnection, R"(no-bus")",
+                   "no connection on COM5: the bus library could not set up the bus on it", 4},
+        ReasonCase{"NoBus", kScan5, NoConnection, {kOpens}, exit_code::kNoConnection,
+                   R"(no-bus")",
+                   "no connection on COM5: the bus library could not set up the bus on it", 1},
+        ReasonCase{"PortError", kScan5, NoConnection,
+                   {{PortAccess::Failed, 121, L"The semaphore timeout period has expired"}},
+                   exit_code::kNoConnection, R"(port-error","portError":121)",
+                   "no connection on COM5: COM5 could not be opened (Windows error 121: The "
+                   "semaphore timeout period has expired)",
+                   1},
+        ReasonCase{"TimedOut", kScan5, NeverReady, {kOpens}, exit_code::kNoConnection,
+                   R"(timed-out")", "the bus on COM5 was still setting up after 30 s", 1},
+        // The search's bound reached with the port held: both say the port, not the bound.
+        ReasonCase{"TimedOutWhileHeld", kScan5, NeverReady, {kHeld}, exit_code::kNoConnection,
+                   R"(port-in-use")", "no connection on COM5: COM5 is in use by another program",
+                   21},
         ReasonCase{"NoAxis", kScan5,
                    [](test::FakeBus& bus) { bus.axesTables = {test::AxesAnswering({})}; },
-                   PortAccess::Missing, exit_code::kNoAnswer, "no-axis", "no axis answers", false},
-        ReasonCase{"NoAxisForShow", {L"show", L"--port", L"COM5", L"--axis", L"0"},
+                   {{PortAccess::Missing, 2, {}}}, exit_code::kNoAnswer, R"(no-axis")",
+                   "the bus on COM5 is connected but no axis answers", 0},
+        ReasonCase{"NoAxisForShow", kShow5,
                    [](test::FakeBus& bus) { bus.axesTables = {test::AxesAnswering({})}; },
-                   PortAccess::Opens, exit_code::kNoAnswer, "no-axis", "does not answer", false}),
+                   {kOpens}, exit_code::kNoAnswer, R"(no-axis")",
+                   "axis 0 does not answer on COM5", 0},
+        ReasonCase{"FoundThenQueryRefused", kShow5,
+                   [](test::FakeBus& bus) { bus.Refuse("memcmd_form1 Q1 0"); }, {kOpens},
+                   exit_code::kNoAnswer, R"(query-refused")",
+                   "axis 0 did not accept the query (#0301)", 0},
+        ReasonCase{"FoundThenNotRead", kShow5,
+                   [](test::FakeBus& bus) { bus.Refuse("read_svmem 0 12"); }, {kOpens},
+                   exit_code::kRefused, R"(read-back-failed")",
+                   "the settings of axis 0 could not be read", 0}),
     test::CaseName());
 
 TEST_F(CommissioningTest, AnAnswerAfterAGoodSearchHasNoReason) {

@@ -21,7 +21,7 @@ namespace quorvel::test {
 class SomePorts final : public SerialPortList {
  public:
   std::vector<SerialPort> Present() override { return present; }
-  PortAccess TryOpen(int) override { return PortAccess::Opens; }
+  PortCheck TryOpen(int) override { return {}; }
   std::vector<SerialPort> present;
 };
 

@@ -20,6 +20,7 @@
 #include "accessible_reader.h"
 #include "bus/search_failure.h"
 #include "in_process_windows.h"
+#include "platform/win32_text.h"
 #include "startup/main_module.h"
 #include "test_support.h"
 #include "windows/com_set.h"
@@ -94,9 +95,14 @@ class Windows {
 
   bool Created() const { return created_; }
   HWND ComSet() const { return comSet_->Hwnd(); }
-  // The line under the port list after a failed search on the longest port name, at the bound.
+  // The line under the port list after a failed search on the longest port name, at the bound;
+  // an error named by the system in its longest words a port's open gives.
   void ShowSearchFailure(SearchFailure failure) {
-    comSet_->SetSearchReason(SearchFailureText(shared_, failure, L"COM256", 30000));
+    SearchReason reason = SearchReason::OnAxis(failure, 15);
+    if (failure == SearchFailure::PortError) {
+      reason = SearchReason(failure, ERROR_GEN_FAILURE, SystemErrorText(ERROR_GEN_FAILURE));
+    }
+    comSet_->SetSearchReason(SearchFailureText(shared_, reason, L"COM256", 30000));
   }
   HWND Axis() const { return axis_->Hwnd(); }
   std::vector<BaseWindow*> Both() const { return {comSet_.get(), axis_.get()}; }
@@ -476,7 +482,7 @@ TEST_F(ReadableTest, NoTextIsCutOffInAnyLanguageAtAnyScale) {
   }
 }
 
-// The reason under the port list, in the longest form each one takes, two lines at most.
+// The reason under the port list, in the longest form each one takes, three lines at most.
 TEST_F(ReadableTest, EveryReasonForAFailedSearchFitsItsLine) {
   for (int16_t langId : kLanguages) {
     for (int textScale : {kTextScaleSmallest, kTextScaleLargest}) {
@@ -488,7 +494,9 @@ TEST_F(ReadableTest, EveryReasonForAFailedSearchFitsItsLine) {
         const UINT drawn = static_cast<UINT>(MulDiv(static_cast<int>(dpi), textScale, 100));
         for (SearchFailure failure :
              {SearchFailure::NoSuchPort, SearchFailure::PortInUse, SearchFailure::NoBus,
-              SearchFailure::NoAxis, SearchFailure::TimedOut}) {
+              SearchFailure::NoAxis, SearchFailure::TimedOut, SearchFailure::PortError,
+              SearchFailure::PortNoAnswer, SearchFailure::QueryRefused,
+              SearchFailure::ReadBackFailed, SearchFailure::AxisWindowFailed}) {
           windows.ShowSearchFailure(failure);
           ASSERT_NE(TextOf(line), L"");
           for (const std::string& fault : CutOff(line, drawn)) {

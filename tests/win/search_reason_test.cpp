@@ -109,19 +109,51 @@ INSTANTIATE_TEST_SUITE_P(
     Ports, SearchReasonTest,
     ::testing::Values(
         ReasonCase{"NoSuchPort", 9, "", false, "no-port",
-                   L"This PC has no COM9. Check the port number in Device Manager.",
+                   L"This PC has no COM9. Plug in its adapter, or check the port number in Device "
+                   L"Manager.",
                    "this PC has no COM9"},
         ReasonCase{"PortInUse", 8, "", true, "port-in-use",
                    L"COM8 is in use by another program. Close that program and search again.",
                    "COM8 is in use by another program"},
         ReasonCase{"NoBus", 7, "", false, "no-bus",
-                   L"The bus could not be set up on COM7. Check the cable and the amplifiers' power.",
+                   L"The bus could not be set up on COM7. Check the cable and the axes' power.",
                    "could not set up the bus"},
         ReasonCase{"NoAxis", 3, "", false, "no-axis",
                    L"The bus on COM3 is set up, but no axis answers. Check the axes' power and baud "
                    L"rate.",
-                   "no axis answers"}),
+                   "no axis answers"},
+        // A library that holds its port from the set-up and lets it go on a thread of its own
+        // a moment after its close has returned: free by then, so the library's answer stands.
+        ReasonCase{"PortLetGoLate", 7, "release-port 300 ms\n", false, "no-bus",
+                   L"The bus could not be set up on COM7. Check the cable and the axes' power.",
+                   "could not set up the bus"},
+        // Still held when the look has ended, a second after the close.
+        ReasonCase{"PortLetGoTooLate", 7, "release-port 2500 ms\n", false, "port-in-use",
+                   L"COM7 is in use by another program. Close that program and search again.",
+                   "COM7 is in use by another program"}),
     test::CaseName());
+
+// The axis the search found refuses its query: said as that, in both programs.
+TEST(SearchReason, AFoundAxisThatRefusesItsQuerySaysSo) {
+  const test::ProgramFolder folder("refuse command Q1\n", {L"quorvel.exe", L"quorvelc.exe"});
+  test::ConsoleRunner runner(folder.Folder());
+  const test::ConsoleRun run = runner.Run(L"show --json --port COM1 --axis 0");
+  test::KeepJsonForSchemaCheck("output", run.out);
+  EXPECT_NE(run.exitCode, 0u);
+  EXPECT_NE(run.out.find(R"("reason":"query-refused")"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("axis 0 did not accept the query (#0301)"), std::string::npos) << run.err;
+
+  auto window = folder.Start(L"-E");
+  HWND comSet = test::PressSet(*window, 0);
+  ASSERT_NE(comSet, nullptr);
+  EXPECT_EQ(test::CloseMessageBox(*window, 40000).text, L"(#0301)\n");
+  EXPECT_EQ(test::CloseMessageBox(*window).text, L"Failed in communication on current setting.");
+  HWND line = test::Control(comSet, control_id::kLblReason);
+  ASSERT_TRUE(test::WaitFor([&] { return test::IsShown(line); }));
+  EXPECT_EQ(test::Text(line),
+            L"Axis 0 on COM1 answered the search but refused its query (#0301). Check the axes' "
+            L"power, then search again.");
+}
 
 // The search's bound: quorvelc's is given on its command line; the window's is 30 s, which the
 // misbehaving-library tests reach.

@@ -29,6 +29,11 @@ MainModule EnglishModule() {
       L"No bus on %1.",
       L"No axis on %1.",
       L"%1 still setting up after %2 s.",
+      L"%1 error %2: %3.",
+      L"%1 silent for %2 s.",
+      L"Axis %2 on %1 refused Q1 (%3).",
+      L"Axis %2 on %1 not read.",
+      L"No axis window for %1.",
   };
   return shared;
 }

@@ -65,8 +65,8 @@ struct SearchLimits {
   // may set up one step per call (the maker's own loop called it without a pause, thousands of
   // times): at one call per interval such a set-up would never end. One that sets up by itself
   // needs no more than one call per interval, and its bursts are what the search costs the PC:
-  // 20 thousandths of 20 ms is 0.4 ms, a 2 % share of a core.
-  uint32_t burstPerMille = 20;
+  // 10 thousandths of 20 ms is 0.2 ms, a 1 % share of a core.
+  uint32_t burstPerMille = 10;
 };
 
 enum class SearchOutcome { Found, NotFound, TimedOut, Aborted };

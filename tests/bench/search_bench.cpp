@@ -104,8 +104,11 @@ bool RunSearch(int setupMs, HWND window, ProgressBar& progress, Sampling samplin
     }
   });
 
+  // As the window program calls the library: through the call guard and its repaints.
+  ZvntCallGuard guard(library.Api());
+  guard.SetAfterCall(RepaintBetweenCalls(50));
   Win32EventPump pump;
-  KelWrapper bus(library.Api(), pump);
+  KelWrapper bus(guard.Api(), pump);
   Sleep(100);
   const double cpuBefore = ProcessCpuSeconds();
   const double wallStart = NowMs();
@@ -190,7 +193,7 @@ double ConnectMs(int steps, Caller caller, ProgressBar& progress, uint64_t& pass
   }
   ZvntCallGuard guard(stand.library.Api());
   if (caller == Caller::Window) {
-    guard.SetAfterCall(RepaintPendingWindows);
+    guard.SetAfterCall(RepaintBetweenCalls(50));
   }
   Win32EventPump pump;
   KelWrapper bus(guard.Api(), pump, SearchLimits{caller == Caller::Window ? 20u : 10u});

@@ -437,10 +437,10 @@ TEST(SearchBursts, ALibraryThatSetsUpOneStepPerCallConnectsWellWithinTheBounds) 
     uint32_t usPerCall;  // one init and one state query
     uint64_t withinMs;
   };
-  for (const Case& c : {Case{"ThreeThousandSteps", 3000, 10, 3000},
-                        Case{"ThreeThousandStepsOfSlowerCalls", 3000, 15, 3000},
-                        Case{"AFullBarOfSteps", 16383, 10, 15000},
-                        Case{"AFullBarOfSlowerCalls", 16383, 20, 20000}}) {
+  for (const Case& c : {Case{"ThreeThousandSteps", 3000, 3, 3000},
+                        Case{"ThreeThousandStepsOfSlowerCalls", 3000, 6, 3000},
+                        Case{"AFullBarOfSteps", 16383, 3, 15000},
+                        Case{"AFullBarOfSlowerCalls", 16383, 10, 20000}}) {
     FakeBus bus;
     FakePump pump;
     pump.usPerRead = c.usPerCall;

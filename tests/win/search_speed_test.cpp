@@ -139,7 +139,8 @@ void LeaveLoop(HWND window, SystemLoop loop) {
       break;
     }
     case SystemLoop::SystemMenu:
-      PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+      // What the system sends a window whose menu must close (another window taking over).
+      PostMessageW(window, WM_CANCELMODE, 0, 0);
       break;
   }
   SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

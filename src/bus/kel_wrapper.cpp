@@ -13,8 +13,8 @@ namespace quorvel {
 namespace {
 
 constexpr double kProgressMax = 16383;
-// A clock that does not move (or moves in coarse steps) must not keep the window waiting: no
-// library that answers in a microsecond or more is held back by this within a burst.
+// A clock that does not move (or moves in coarse steps) must not keep the window waiting; no
+// library whose calls take a tenth of a microsecond or more meets this within a burst.
 constexpr uint32_t kMostCallsPerSlot = 4096;
 
 // The tick runs only while a search polls.

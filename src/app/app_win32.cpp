@@ -98,7 +98,8 @@ void Win32EventPump::SetModalTick(std::function<void()> tick, uint32_t intervalM
     }
     SetWindowLongPtrW(tickWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
-  if (stopTicker_ == nullptr && (stopTicker_ = CreateEventW(nullptr, TRUE, FALSE, nullptr)) == nullptr) {
+  if (stopTicker_ == nullptr &&
+      (stopTicker_ = CreateEventW(nullptr, TRUE, FALSE, nullptr)) == nullptr) {
     return;
   }
   ResetEvent(stopTicker_);

@@ -93,8 +93,8 @@ SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicat
   polling.searchTable[16] = 0;
   // While the system holds the thread in a loop of its own, the tick goes on polling and
   // watching the bound; what it finds is acted on here once that loop has let go.
-  const ModalTickWhilePolling tick(pump_, [this, &polling] { PollIfDue(polling); },
-                                   limits_.pollIntervalMs);
+  const ModalTickWhilePolling tick(
+      pump_, [this, &polling] { PollIfDue(polling); }, limits_.pollIntervalMs);
   bool waitedBefore = false;
 
   for (;;) {

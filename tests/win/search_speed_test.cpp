@@ -37,7 +37,8 @@ TEST(SearchSpeedTest, TheWindowConnectsThroughASetUpOfOneStepPerCall) {
   test::ProgramFolder folder(kFullBarOfSteps);
   auto run = folder.Start();
   ASSERT_TRUE(test::PressSet(*run, 0) != nullptr);
-  EXPECT_NE(run->WaitForWindow(kQuorvel1Class, 60000), nullptr) << "program state " << run->WaitForExit(0);
+  EXPECT_NE(run->WaitForWindow(kQuorvel1Class, 60000), nullptr)
+      << "program state " << run->WaitForExit(0);
   EXPECT_TRUE(folder.Log().WaitForLine(kSetUpEnded, 1000));
   EXPECT_EQ(folder.Log().CallsFrom("_reopen_zvnt@0").at(1), "_get_axes@4 -> 1");
   PostMessageW(run->WaitForWindow(kQuorvel1Class), WM_CLOSE, 0, 0);

@@ -32,6 +32,21 @@ void DispatchWindowMessage(MSG& message) {
 // answered at its next wait.
 constexpr ULONGLONG kDispatchSliceMs = 20;
 
+constexpr wchar_t kTickWindowClass[] = L"QuorvelModalTick";
+constexpr UINT kTickMessage = WM_APP + 0x51;
+
+Win32EventPump::Win32EventPump() { QueryPerformanceFrequency(&frequency_); }
+
+Win32EventPump::~Win32EventPump() {
+  StopTicker();
+  if (tickWindow_ != nullptr) {
+    DestroyWindow(tickWindow_);
+  }
+  if (stopTicker_ != nullptr) {
+    CloseHandle(stopTicker_);
+  }
+}
+
 void Win32EventPump::DispatchPending() {
   const ULONGLONG start = GetTickCount64();
   MSG message;
@@ -39,17 +54,101 @@ void Win32EventPump::DispatchPending() {
     if (message.message == WM_QUIT) {
       // The program's own loop must still see it.
       PostQuitMessage(static_cast<int>(message.wParam));
-      return;
+      break;
     }
     DispatchWindowMessage(message);
     if (GetTickCount64() - start >= kDispatchSliceMs) {
-      return;
+      break;
     }
   }
+  loopSeenMs_ = GetTickCount64();
 }
 
 void Win32EventPump::WaitForInput(uint32_t timeoutMs) {
   MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  loopSeenMs_ = GetTickCount64();
+}
+
+uint64_t Win32EventPump::NowUs() {
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  const auto perSecond = static_cast<uint64_t>(frequency_.QuadPart);
+  const auto ticks = static_cast<uint64_t>(now.QuadPart);
+  return ticks / perSecond * 1000000 + ticks % perSecond * 1000000 / perSecond;
+}
+
+// Without a thread or a window (the system out of either) the search still runs; only the
+// system's loops hold it up, as they did before.
+void Win32EventPump::SetModalTick(std::function<void()> tick, uint32_t intervalMs) {
+  StopTicker();
+  tick_ = std::move(tick);
+  if (!tick_) {
+    return;
+  }
+  if (tickWindow_ == nullptr) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &Win32EventPump::TickProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kTickWindowClass;
+    RegisterClassW(&windowClass);
+    tickWindow_ = CreateWindowExW(0, kTickWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  windowClass.hInstance, nullptr);
+    if (tickWindow_ == nullptr) {
+      return;
+    }
+    SetWindowLongPtrW(tickWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  if (stopTicker_ == nullptr &&
+      (stopTicker_ = CreateEventW(nullptr, TRUE, FALSE, nullptr)) == nullptr) {
+    return;
+  }
+  ResetEvent(stopTicker_);
+  loopSeenMs_ = GetTickCount64();
+  tickPending_ = false;
+  const uint64_t interval = intervalMs == 0 ? 1 : intervalMs;
+  // The tick is sent only when the caller's loop has stayed away for two intervals: while it
+  // runs, it polls by itself and nothing is sent.
+  try {
+    ticker_ = std::thread([this, interval, window = tickWindow_, stop = stopTicker_] {
+      while (WaitForSingleObject(stop, static_cast<DWORD>(interval)) == WAIT_TIMEOUT) {
+        if (GetTickCount64() - loopSeenMs_.load() >= 2 * interval && !tickPending_.exchange(true) &&
+            !SendNotifyMessageW(window, kTickMessage, 0, 0)) {
+          tickPending_ = false;
+        }
+      }
+    });
+  } catch (...) {
+    tick_ = nullptr;
+  }
+}
+
+void Win32EventPump::StopTicker() {
+  if (ticker_.joinable()) {
+    SetEvent(stopTicker_);
+    ticker_.join();
+  }
+}
+
+void Win32EventPump::Tick() {
+  tickPending_ = false;
+  if (!tick_ || inTick_) {
+    return;
+  }
+  inTick_ = true;
+  const std::function<void()> tick = tick_;
+  tick();
+  inTick_ = false;
+}
+
+LRESULT CALLBACK Win32EventPump::TickProcedure(HWND hwnd, UINT message, WPARAM wParam,
+                                               LPARAM lParam) noexcept {
+  if (message == kTickMessage) {
+    if (auto* pump = reinterpret_cast<Win32EventPump*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
+      pump->Tick();
+    }
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 void Win32MessageBoxes::Show(const MessageBoxSpec& box) {

@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "bus/kel_wrapper.h"
 #include "platform/serial_ports_win32.h"
@@ -18,11 +21,37 @@ class Quorvel1Window;
 // Dispatches one message, letting Tab, Enter and Esc work in the program's windows.
 void DispatchWindowMessage(MSG& message);
 
+// The modal tick comes from a thread of its own as a message sent to a message-only window of
+// this thread: the system's loops retrieve sent messages whatever they filter (holding the close
+// box, for one, takes only mouse messages, so a WM_TIMER would wait until it is let go).
 class Win32EventPump final : public EventPump {
  public:
+  Win32EventPump();
+  ~Win32EventPump() override;
+  Win32EventPump(const Win32EventPump&) = delete;
+  Win32EventPump& operator=(const Win32EventPump&) = delete;
+
   void DispatchPending() override;
   void WaitForInput(uint32_t timeoutMs) override;
   uint64_t NowMs() override { return GetTickCount64(); }
+  uint64_t NowUs() override;
+  void SetModalTick(std::function<void()> tick, uint32_t intervalMs) override;
+
+ private:
+  static LRESULT CALLBACK TickProcedure(HWND hwnd, UINT message, WPARAM wParam,
+                                        LPARAM lParam) noexcept;
+  void Tick();
+  void StopTicker();
+
+  LARGE_INTEGER frequency_{};
+  HWND tickWindow_ = nullptr;
+  HANDLE stopTicker_ = nullptr;
+  std::thread ticker_;
+  std::function<void()> tick_;
+  bool inTick_ = false;
+  // When the caller's loop last came back from the pump, for the ticker thread to see.
+  std::atomic<uint64_t> loopSeenMs_{0};
+  std::atomic<bool> tickPending_{false};
 };
 
 // Every box is modal to the window the user sees at that moment.

@@ -44,6 +44,9 @@ void ShowStartFailure(const MainModule& shared, const ZvntLoadResult& load) {
   MessageBoxW(nullptr, box.text.c_str(), box.caption.c_str(), box.style);
 }
 
+// A window held up by a slow library is repainted this often at the least.
+constexpr uint32_t kRepaintBetweenCallsMs = 50;
+
 int Main() {
   RestrictLibrarySearch();
 
@@ -82,7 +85,7 @@ int Main() {
   ZvntCallGuard guard(library.Api());
   guard.SetTrace(trace ? &*trace : nullptr);
   const LastChanceHandler lastChance(guard, WindowEnding(shared, guard));
-  guard.SetAfterCall(RepaintPendingWindows);
+  guard.SetAfterCall(RepaintBetweenCalls(kRepaintBetweenCallsMs));
   App app(shared, guard.Api());
   return app.Run();
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/scoped_flag.h"
 
@@ -12,6 +13,24 @@ namespace quorvel {
 namespace {
 
 constexpr double kProgressMax = 16383;
+// A clock that does not move (or moves in coarse steps) must not keep the window waiting; no
+// library whose calls take a tenth of a microsecond or more meets this within a burst.
+constexpr uint32_t kMostCallsPerSlot = 4096;
+
+// The tick runs only while a search polls.
+class ModalTickWhilePolling {
+ public:
+  ModalTickWhilePolling(EventPump& pump, std::function<void()> tick, uint32_t intervalMs)
+      : pump_(pump) {
+    pump_.SetModalTick(std::move(tick), intervalMs);
+  }
+  ~ModalTickWhilePolling() { pump_.SetModalTick({}, 0); }
+  ModalTickWhilePolling(const ModalTickWhilePolling&) = delete;
+  ModalTickWhilePolling& operator=(const ModalTickWhilePolling&) = delete;
+
+ private:
+  EventPump& pump_;
+};
 
 }  // namespace
 
@@ -69,23 +88,20 @@ bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator,
 // when the caller aborts, or at the time bound.
 SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicator,
                                const std::function<void()>& whileWaiting) {
-  std::array<int32_t, 17> searchTable{};
-  searchTable.fill(-1);
-  searchTable[16] = 0;
-  const std::string portText(port);
-  const uint64_t start = pump_.NowMs();
+  Polling polling{std::string(port), {}, indicator, pump_.NowMs(), 0, false, std::nullopt};
+  polling.searchTable.fill(-1);
+  polling.searchTable[16] = 0;
+  // While the system holds the thread in a loop of its own, the tick goes on polling and
+  // watching the bound; what it finds is acted on here once that loop has let go.
+  const ModalTickWhilePolling tick(
+      pump_, [this, &polling] { PollIfDue(polling); }, limits_.pollIntervalMs);
   bool waitedBefore = false;
 
   for (;;) {
-    ++lastPasses_;
-    if (api_.init_zvnt_config(portText.c_str(), 20, 3, 0, 0, searchTable.data()) == kZvntOk) {
-      return SearchOutcome::NotFound;
+    PollSlot(polling);
+    if (polling.outcome) {
+      return *polling.outcome;
     }
-    if (api_.get_zvnt_state() == kZvntStateNoConnection) {
-      return SearchOutcome::NotFound;
-    }
-    const uint64_t polledAt = pump_.NowMs();
-    ShowElapsed(indicator, polledAt - start);
     // Input that ends the wait early is answered, and the wait goes on until the interval since
     // this poll has passed: the library is asked again only then.
     for (;;) {
@@ -93,7 +109,10 @@ SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicat
       if (abortRequested_) {
         return SearchOutcome::Aborted;
       }
-      if (pump_.NowMs() - start >= limits_.timeoutMs) {
+      if (polling.outcome) {
+        return *polling.outcome;
+      }
+      if (pump_.NowMs() - polling.startMs >= limits_.timeoutMs) {
         return SearchOutcome::TimedOut;
       }
       if (!waitedBefore) {
@@ -102,15 +121,57 @@ SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicat
           whileWaiting();
         }
       }
-      const uint64_t sincePoll = pump_.NowMs() - polledAt;
+      const uint64_t sincePoll = pump_.NowMs() - polling.polledAtMs;
       if (sincePoll >= limits_.pollIntervalMs) {
         break;
       }
       pump_.WaitForInput(limits_.pollIntervalMs - static_cast<uint32_t>(sincePoll));
-      if (pump_.NowMs() - polledAt >= limits_.pollIntervalMs) {
+      if (pump_.NowMs() - polling.polledAtMs >= limits_.pollIntervalMs) {
         break;
       }
     }
+  }
+}
+
+// The library is asked back to back until it has finished or the slot's share of the interval
+// has passed. The time is read after every call, so a library whose calls are slow is asked
+// once per slot, as before, and the windows are repainted between its calls by the call guard.
+void KelWrapper::PollSlot(Polling& polling) {
+  polling.inSlot = true;
+  const uint64_t burstUs = uint64_t{limits_.pollIntervalMs} * limits_.burstPerMille;
+  const uint64_t began = pump_.NowUs();
+  for (uint32_t calls = 1;; ++calls) {
+    ++lastPasses_;
+    if (api_.init_zvnt_config(polling.port.c_str(), 20, 3, 0, 0, polling.searchTable.data()) ==
+            kZvntOk ||
+        api_.get_zvnt_state() == kZvntStateNoConnection) {
+      polling.outcome = SearchOutcome::NotFound;
+      break;
+    }
+    if (calls >= kMostCallsPerSlot || pump_.NowUs() - began >= burstUs) {
+      break;
+    }
+  }
+  polling.polledAtMs = pump_.NowMs();
+  polling.inSlot = false;
+  if (!polling.outcome) {
+    ShowElapsed(polling.indicator, polling.polledAtMs - polling.startMs);
+  }
+}
+
+// The tick: the same rules as the search's loop, which it stands in for. A slot already under
+// way (a library that dispatches window events inside a call) is not entered again.
+void KelWrapper::PollIfDue(Polling& polling) {
+  if (polling.inSlot || polling.outcome || abortRequested_) {
+    return;
+  }
+  const uint64_t now = pump_.NowMs();
+  if (now - polling.startMs >= limits_.timeoutMs) {
+    polling.outcome = SearchOutcome::TimedOut;
+    return;
+  }
+  if (now - polling.polledAtMs >= limits_.pollIntervalMs) {
+    PollSlot(polling);
   }
 }
 

@@ -1,8 +1,11 @@
 // Opening the bus with a search for answering axes, and closing it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "bus/zvnt_api.h"
@@ -35,6 +38,17 @@ class EventPump {
   // Returns when window input arrives or after timeoutMs.
   virtual void WaitForInput(uint32_t timeoutMs) = 0;
   virtual uint64_t NowMs() = 0;
+  // The same steady clock in microseconds, for spans far shorter than a millisecond.
+  virtual uint64_t NowUs() = 0;
+  // While `tick` is set, it runs on this thread about every intervalMs whenever the caller's own
+  // loop has not come back to the pump for that long: while the system runs a loop of its own
+  // inside a dispatched event (a window dragged by its caption, its close box held down, its
+  // system menu open), which the caller's loop cannot leave. It may also run inside
+  // DispatchPending. An empty `tick` stops it. Where no such loop exists, nothing to do.
+  virtual void SetModalTick(std::function<void()> tick, uint32_t intervalMs) {
+    static_cast<void>(tick);
+    static_cast<void>(intervalMs);
+  }
 };
 
 struct SearchLimits {
@@ -47,6 +61,12 @@ struct SearchLimits {
   // A bus that is still setting up after this long is taken as not connected. A real set-up
   // at the slowest baud rate over all sixteen axis numbers takes a few seconds.
   uint64_t timeoutMs = 30000;
+  // How much of each interval the library may be asked back to back, in thousandths. A library
+  // may set up one step per call (the maker's own loop called it without a pause, thousands of
+  // times): at one call per interval such a set-up would never end. One that sets up by itself
+  // needs no more than one call per interval, and its bursts are what the search costs the PC:
+  // 10 thousandths of 20 ms is 0.2 ms, a 1 % share of a core.
+  uint32_t burstPerMille = 10;
 };
 
 enum class SearchOutcome { Found, NotFound, TimedOut, Aborted };
@@ -74,8 +94,22 @@ class KelWrapper {
   EventPump& Pump() const { return pump_; }
 
  private:
+  // One search's polling, as its own loop and the tick that stands in for the loop share it.
+  struct Polling {
+    std::string port;
+    std::array<int32_t, 17> searchTable;
+    ProgressIndicator& indicator;
+    uint64_t startMs;
+    uint64_t polledAtMs = 0;
+    bool inSlot = false;
+    std::optional<SearchOutcome> outcome;
+  };
+
   SearchOutcome Poll(std::string_view port, ProgressIndicator& indicator,
                      const std::function<void()>& whileWaiting);
+  void PollSlot(Polling& polling);
+  // What the search's loop does between two waits, also run by the tick.
+  void PollIfDue(Polling& polling);
   void ShowElapsed(ProgressIndicator& indicator, uint64_t elapsedMs) const;
 
   const ZvntApi& api_;

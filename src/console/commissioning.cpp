@@ -46,6 +46,10 @@ class StoppablePump : public EventPump {
   }
   void WaitForInput(uint32_t timeoutMs) override { inner_.WaitForInput(timeoutMs); }
   uint64_t NowMs() override { return inner_.NowMs(); }
+  uint64_t NowUs() override { return inner_.NowUs(); }
+  void SetModalTick(std::function<void()> tick, uint32_t intervalMs) override {
+    inner_.SetModalTick(std::move(tick), intervalMs);
+  }
 
  private:
   EventPump& inner_;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/serial_ports_win32.h"
@@ -117,6 +118,12 @@ std::string ComputerName() {
 void ConsolePump::WaitForInput(uint32_t timeoutMs) { Sleep(timeoutMs); }
 
 uint64_t ConsolePump::NowMs() { return GetTickCount64(); }
+
+uint64_t ConsolePump::NowUs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
 
 class SystemConsolePlatform::Parts {
  public:

@@ -15,6 +15,7 @@ class ConsolePump : public EventPump {
   void DispatchPending() override {}
   void WaitForInput(uint32_t timeoutMs) override;
   uint64_t NowMs() override;
+  uint64_t NowUs() override;
 };
 
 class SystemConsolePlatform {

@@ -15,4 +15,13 @@ BOOL CALLBACK RepaintWindow(HWND window, LPARAM) {
 
 void RepaintPendingWindows() { EnumThreadWindows(GetCurrentThreadId(), RepaintWindow, 0); }
 
+void RepaintBetweenCalls::operator()() {
+  const uint64_t now = GetTickCount64();
+  if (now - lastMs_ < intervalMs_) {
+    return;
+  }
+  RepaintPendingWindows();
+  lastMs_ = GetTickCount64();
+}
+
 }  // namespace quorvel

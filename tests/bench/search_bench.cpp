@@ -1,5 +1,10 @@
 // How the search treats the machine and the window while the bus sets up:
-//   quorvel_search_bench.exe [setup-ms] [longer-setup-ms]
+//   quorvel_search_bench.exe [setup-ms] [longer-setup-ms] [steps ...]
+// First, for a library that sets up one step per call (3,000 and 16,383 steps unless told), the
+// time to connect as the window program searches (every call through the call guard, which
+// repaints the windows after each) and as quorvelc does (the guard alone), each beside its floor:
+// the same calls made straight to the library in a tight loop.
+// Then, for a library that sets up by itself:
 // Prints, for a search of each set-up (2 s and 6 s unless told), the process CPU time spent in
 // the search, the number of polling passes and the wall time; then the polling's own share of a
 // core: the difference of the two searches' CPU times over the difference of their wall times,
@@ -11,15 +16,19 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/app_win32.h"
 #include "bus/kel_wrapper.h"
+#include "bus/zvnt_call_guard.h"
 #include "bus/zvnt_library.h"
+#include "startup/repaint_win32.h"
 #include "test_support.h"
 #include "windows/controls_win32.h"
 
@@ -95,8 +104,11 @@ bool RunSearch(int setupMs, HWND window, ProgressBar& progress, Sampling samplin
     }
   });
 
+  // As the window program calls the library: through the call guard and its repaints.
+  ZvntCallGuard guard(library.Api());
+  guard.SetAfterCall(RepaintBetweenCalls(50));
   Win32EventPump pump;
-  KelWrapper bus(library.Api(), pump);
+  KelWrapper bus(guard.Api(), pump);
   Sleep(100);
   const double cpuBefore = ProcessCpuSeconds();
   const double wallStart = NowMs();
@@ -136,11 +148,101 @@ bool RunSearch(int setupMs, HWND window, ProgressBar& progress, Sampling samplin
   return figures.found;
 }
 
+// The stand-in set up to end at the `steps`-th call, in a folder of its own.
+struct StepLibrary {
+  explicit StepLibrary(int steps) {
+    folder.CopyFromBuild(L"ZVNTCOM.DLL");
+    test::WriteBytes(folder.File(L"zvntsim.cfg"), "setup " + std::to_string(steps) + " passes\n");
+    loaded = library.Load(folder.Path()).status == ZvntLoadStatus::Loaded;
+    if (!loaded) {
+      std::fputs("search bench: cannot load the stand-in library\n", stderr);
+    }
+  }
+  test::TempFolder folder;
+  ZvntLibrary library;
+  bool loaded = false;
+};
+
+// The least any program could take: the calls alone, back to back.
+double FloorMs(int steps) {
+  StepLibrary stand(steps);
+  if (!stand.loaded) {
+    return 0;
+  }
+  const ZvntApi& api = stand.library.Api();
+  std::array<int32_t, 17> table{};
+  table.fill(-1);
+  table[16] = 0;
+  api.reopen_zvnt();
+  const double start = NowMs();
+  while (api.init_zvnt_config("COM1", 20, 3, 0, 0, table.data()) != kZvntOk &&
+         api.get_zvnt_state() != kZvntStateNoConnection) {
+  }
+  const double took = NowMs() - start;
+  api.close_zvnt_brk();
+  return took;
+}
+
+enum class Caller { Window, Console };
+
+// From the press of Set to the search's result, as that program makes it.
+double ConnectMs(int steps, Caller caller, ProgressBar& progress, uint64_t& passes) {
+  StepLibrary stand(steps);
+  if (!stand.loaded) {
+    return 0;
+  }
+  ZvntCallGuard guard(stand.library.Api());
+  if (caller == Caller::Window) {
+    guard.SetAfterCall(RepaintBetweenCalls(50));
+  }
+  Win32EventPump pump;
+  KelWrapper bus(guard.Api(), pump, SearchLimits{caller == Caller::Window ? 20u : 10u});
+  const double start = NowMs();
+  const bool found = bus.SearchBus("COM1", progress);
+  const double took = NowMs() - start;
+  passes = bus.LastPassCount();
+  bus.CloseBus();
+  if (!found) {
+    std::printf("  (search ended %s after %.1f ms)\n",
+                bus.LastOutcome() == SearchOutcome::TimedOut  ? "at the bound"
+                : bus.LastOutcome() == SearchOutcome::Aborted ? "aborted"
+                                                              : "without an axis",
+                took);
+  }
+  return found ? took : -1;
+}
+
+void StepPerCallFigures(int steps, ProgressBar& progress) {
+  const double floor = FloorMs(steps);
+  uint64_t windowPasses = 0, consolePasses = 0;
+  const double window = ConnectMs(steps, Caller::Window, progress, windowPasses);
+  const double console = ConnectMs(steps, Caller::Console, progress, consolePasses);
+  std::printf("set-up of %d steps, one per call: floor (the calls back to back) %.1f ms\n", steps,
+              floor);
+  for (const auto& [name, took, passes] :
+       {std::tuple{"window program", window, windowPasses},
+        std::tuple{"quorvelc      ", console, consolePasses}}) {
+    if (took < 0) {
+      std::printf("  %s NOT connected\n", name);
+    } else {
+      std::printf("  %s %8.1f ms  (%.0f times the floor, %llu passes)\n", name, took,
+                  floor > 0 ? took / floor : 0.0, static_cast<unsigned long long>(passes));
+    }
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const int shortMs = argc > 1 ? _wtoi(argv[1]) : 2000;
   const int longMs = argc > 2 ? _wtoi(argv[2]) : 6000;
+  std::vector<int> stepCounts;
+  for (int i = 3; i < argc; ++i) {
+    stepCounts.push_back(_wtoi(argv[i]));
+  }
+  if (stepCounts.empty()) {
+    stepCounts = {3000, 16383};
+  }
 
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
@@ -156,6 +258,11 @@ int wmain(int argc, wchar_t** argv) {
                                   window, nullptr, windowClass.hInstance, nullptr));
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
+
+  std::printf("goal: 3,000 steps within 3 s, 16,383 within the search's bound of 30 s\n");
+  for (const int steps : stepCounts) {
+    StepPerCallFigures(steps, progress);
+  }
 
   Figures shorter, longer, sampled;
   const bool found = RunSearch(shortMs, window, progress, Sampling::Off, shorter) &&

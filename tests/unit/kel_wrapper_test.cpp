@@ -44,6 +44,8 @@ const double kOnePollIn = After(SearchLimits{}.pollIntervalMs);
                                        << ::testing::PrintToString(expected);
 }
 
+// The rules of each poll, one library call per poll (the fake library's calls take a
+// millisecond, longer than a burst). The bursts of a faster library have tests of their own below.
 class SearchTest : public ::testing::Test {
  protected:
   bool Search(std::string_view port = "COM1") { return kel.SearchBus(port, bar); }
@@ -401,6 +403,271 @@ TEST_F(SearchTest, AnAbortDoesNotCarryOverToTheNextSearch) {
   bus.axesTables = {AxesAnswering({2})};
   EXPECT_TRUE(Search());
   EXPECT_EQ(kel.LastOutcome(), SearchOutcome::Found);
+}
+
+// The search's slots: each burst of library calls that no wait separates.
+class Slots {
+ public:
+  Slots(FakeBus& bus, FakePump& pump) : pump_(pump) {
+    bus.onInit = [this] {
+      if (starts.empty() || pump_.waits != lastWaits_ || pump_.ticks != lastTicks_) {
+        starts.push_back(pump_.now);
+        sizes.push_back(0);
+      }
+      ++sizes.back();
+      lastWaits_ = pump_.waits;
+      lastTicks_ = pump_.ticks;
+    };
+  }
+  std::vector<uint64_t> starts;  // when each slot began
+  std::vector<size_t> sizes;     // how many init calls each made
+
+ private:
+  FakePump& pump_;
+  int lastWaits_ = -1;
+  int lastTicks_ = -1;
+};
+
+// A library that sets up one step per call, as the maker's loop that called it without a pause
+// expected: its steps come in bursts, so that thousands of them end in seconds.
+TEST(SearchBursts, ALibraryThatSetsUpOneStepPerCallConnectsWellWithinTheBounds) {
+  struct Case {
+    const char* name;
+    int steps;
+    uint32_t usPerCall;  // one init and one state query
+    uint64_t withinMs;
+  };
+  for (const Case& c : {Case{"ThreeThousandSteps", 3000, 3, 3000},
+                        Case{"ThreeThousandStepsOfSlowerCalls", 3000, 6, 3000},
+                        Case{"AFullBarOfSteps", 16383, 3, 15000},
+                        Case{"AFullBarOfSlowerCalls", 16383, 10, 20000}}) {
+    FakeBus bus;
+    FakePump pump;
+    pump.usPerRead = c.usPerCall;
+    FakeProgress bar;
+    KelWrapper kel(bus.Api(), pump);
+    bus.initReadyAt = c.steps;
+    bus.states = {3};
+    bus.onInit = [&] {
+      if (bus.initCalls.size() == static_cast<size_t>(c.steps)) {
+        bus.states = {kZvntStateConnected};
+      }
+    };
+    bus.axesTables = {AxesAnswering({0})};
+    const uint64_t start = pump.now;
+
+    EXPECT_TRUE(kel.SearchBus("COM1", bar)) << c.name;
+    EXPECT_LE(pump.now - start, c.withinMs) << c.name;
+    EXPECT_EQ(kel.LastPassCount(), static_cast<uint64_t>(c.steps)) << c.name;
+    EXPECT_EQ(bus.initCalls.size(), static_cast<size_t>(c.steps)) << c.name;
+  }
+}
+
+// A library that sets up by itself needs one call per interval; what the bursts add is bounded by
+// their share of the time, however fast its calls come back.
+TEST(SearchBursts, ALibraryThatSetsUpByItselfIsAskedOnlyInItsShareOfTheTime) {
+  for (const uint32_t usPerCall : {1u, 7u, 50u, 399u, 400u, 2000u}) {
+    FakeBus bus;
+    FakePump pump;
+    pump.usPerRead = usPerCall;
+    FakeProgress bar;
+    const SearchLimits limits{20, 2000};
+    KelWrapper kel(bus.Api(), pump, limits);
+    bus.initReadyAt = 0;
+    bus.states = {3};
+    Slots slots(bus, pump);
+
+    EXPECT_FALSE(kel.SearchBus("COM1", bar)) << usPerCall;
+    EXPECT_EQ(kel.LastOutcome(), SearchOutcome::TimedOut) << usPerCall;
+
+    // One slot per interval, each at most its share of the interval and one call past it.
+    EXPECT_LE(slots.starts.size(), limits.timeoutMs / limits.pollIntervalMs + 1) << usPerCall;
+    for (size_t i = 1; i < slots.starts.size(); ++i) {
+      EXPECT_GE(slots.starts[i] - slots.starts[i - 1], limits.pollIntervalMs) << usPerCall;
+    }
+    const uint64_t shareUs = uint64_t{limits.pollIntervalMs} * limits.burstPerMille;
+    for (const size_t calls : slots.sizes) {
+      EXPECT_GE(calls, 1u) << usPerCall;
+      EXPECT_LE((calls - 1) * usPerCall, shareUs) << usPerCall;
+    }
+    EXPECT_EQ(kel.LastPassCount(), bus.initCalls.size()) << usPerCall;
+  }
+}
+
+// A clock that does not move within the slot cannot hold the window: the burst ends anyway.
+TEST(SearchBursts, AClockThatStandsStillStillEndsEachBurst) {
+  FakeBus bus;
+  FakePump pump;
+  pump.usPerRead = 0;
+  FakeProgress bar;
+  KelWrapper kel(bus.Api(), pump, {20, 100});
+  bus.initReadyAt = 0;
+  bus.states = {3};
+  Slots slots(bus, pump);
+
+  EXPECT_FALSE(kel.SearchBus("COM1", bar));
+  EXPECT_EQ(kel.LastOutcome(), SearchOutcome::TimedOut);
+  EXPECT_EQ(slots.sizes.size(), 6u);
+}
+
+// Each call of a slow library takes 300 ms: it is asked once per slot, the window is answered
+// between its calls, and the bound is kept to within one call.
+TEST(SearchBursts, ASlowLibraryIsAskedOncePerSlotAndTheWindowAnswersBetweenItsCalls) {
+  FakeBus bus;
+  FakePump pump;
+  FakeProgress bar;
+  const SearchLimits limits{20, 3000};
+  KelWrapper kel(bus.Api(), pump, limits);
+  bus.initReadyAt = 0;
+  bus.states = {3};
+  std::vector<int> dispatchesAtCall;
+  bus.onInit = [&] {
+    dispatchesAtCall.push_back(pump.dispatches);
+    pump.Pass(300);
+  };
+  const uint64_t start = pump.now;
+
+  EXPECT_FALSE(kel.SearchBus("COM1", bar));
+  EXPECT_EQ(kel.LastOutcome(), SearchOutcome::TimedOut);
+  ASSERT_GE(dispatchesAtCall.size(), 2u);
+  for (size_t i = 1; i < dispatchesAtCall.size(); ++i) {
+    EXPECT_GT(dispatchesAtCall[i], dispatchesAtCall[i - 1]) << "call " << i;
+  }
+  EXPECT_GE(pump.now - start, limits.timeoutMs);
+  EXPECT_LT(pump.now - start, limits.timeoutMs + 300 + limits.pollIntervalMs);
+}
+
+// The bound and the abort hold between bursts as between single polls.
+TEST(SearchBursts, TheBoundAndAnAbortEndAStepPerCallSetUp) {
+  struct Case {
+    const char* name;
+    int abortAtDispatch;  // 0: none
+    SearchOutcome outcome;
+  };
+  for (const Case& c : {Case{"Bound", 0, SearchOutcome::TimedOut},
+                        Case{"Abort", 10, SearchOutcome::Aborted}}) {
+    FakeBus bus;
+    FakePump pump;
+    pump.usPerRead = 10;
+    FakeProgress bar;
+    const SearchLimits limits{20, 1000};
+    KelWrapper kel(bus.Api(), pump, limits);
+    bus.initReadyAt = 1000000;
+    bus.states = {3};
+    if (c.abortAtDispatch != 0) {
+      pump.At(c.abortAtDispatch, [&] { kel.AbortSearch(); });
+    }
+    Slots slots(bus, pump);
+    const uint64_t start = pump.now;
+
+    EXPECT_FALSE(kel.SearchBus("COM1", bar)) << c.name;
+    EXPECT_EQ(kel.LastOutcome(), c.outcome) << c.name;
+    EXPECT_EQ(bus.calls, Journal{"reopen_zvnt"}) << c.name;
+    if (c.abortAtDispatch != 0) {
+      // The dispatch before the bus is opened, then one per slot.
+      EXPECT_EQ(slots.sizes.size(), static_cast<size_t>(c.abortAtDispatch - 1)) << c.name;
+    } else {
+      EXPECT_GE(pump.now - start, limits.timeoutMs) << c.name;
+      EXPECT_LT(pump.now - start, limits.timeoutMs + limits.pollIntervalMs) << c.name;
+    }
+  }
+}
+
+// While the system runs a loop of its own on the window's thread (a window dragged by its
+// caption), the search's loop does not run: the tick polls in its place and watches the bound,
+// and what it found is acted on once the system's loop lets go.
+TEST(SearchModalLoop, TheTickPollsAndKeepsTheBoundWhileTheSearchsLoopCannotRun) {
+  struct Case {
+    const char* name;
+    uint64_t readyAfterMs;  // a library that sets up by itself; 0: never
+    uint64_t loopFromDispatch;
+    uint64_t loopMs;
+    SearchOutcome outcome;
+  };
+  const SearchLimits limits{20, 1000};
+  for (const Case& c : {Case{"SetUpEndsInTheLoop", 300, 2, 2000, SearchOutcome::Found},
+                        Case{"BoundPassesInTheLoop", 0, 2, 3000, SearchOutcome::TimedOut},
+                        Case{"SetUpEndsInALaterLoop", 700, 20, 500, SearchOutcome::Found}}) {
+    FakeBus bus;
+    FakePump pump;
+    FakeProgress bar;
+    KelWrapper kel(bus.Api(), pump, limits);
+    bus.initReadyAt = 0;
+    bus.states = {3, kZvntStateConnected};
+    bus.axesTables = {AxesAnswering({0})};
+    const uint64_t start = pump.now;
+    uint64_t loopEnd = 0;
+    pump.At(static_cast<int>(c.loopFromDispatch), [&] {
+      pump.RunModalLoop(c.loopMs);
+      loopEnd = pump.now;
+    });
+    uint64_t lastCallAt = 0;
+    uint64_t readyCallAt = 0;
+    bus.onInit = [&] {
+      lastCallAt = pump.now;
+      if (c.readyAfterMs != 0 && pump.now - start >= c.readyAfterMs && readyCallAt == 0) {
+        readyCallAt = pump.now;
+        bus.initReadyAt = static_cast<int>(bus.initCalls.size());
+      }
+    };
+    Journal callsWhenTheLoopEnded;
+    bus.onCall = [&](const std::string&) {
+      if (loopEnd == 0) {
+        callsWhenTheLoopEnded = bus.calls;
+      }
+    };
+
+    EXPECT_EQ(kel.SearchBus("COM1", bar), c.outcome == SearchOutcome::Found) << c.name;
+    EXPECT_EQ(kel.LastOutcome(), c.outcome) << c.name;
+    ASSERT_NE(loopEnd, 0u) << c.name;
+    EXPECT_GT(pump.ticks, 0) << c.name;
+    EXPECT_FALSE(pump.tickSet) << c.name << ": the tick outlives the search";
+    if (c.outcome == SearchOutcome::Found) {
+      // Seen within a poll interval of its end, inside the loop, and the axes asked for after it.
+      EXPECT_LT(readyCallAt - start, c.readyAfterMs + limits.pollIntervalMs + 1) << c.name;
+      EXPECT_LT(readyCallAt, loopEnd) << c.name;
+      EXPECT_EQ(callsWhenTheLoopEnded, Journal{"reopen_zvnt"}) << c.name;
+      EXPECT_EQ(bus.calls, (Journal{"reopen_zvnt", "get_axes"})) << c.name;
+    } else {
+      EXPECT_LT(lastCallAt - start, limits.timeoutMs) << c.name;
+      EXPECT_GE(lastCallAt - start, limits.timeoutMs - limits.pollIntervalMs) << c.name;
+      EXPECT_EQ(bus.calls, Journal{"reopen_zvnt"}) << c.name;
+    }
+  }
+}
+
+// A library that dispatches window events inside its calls can bring the tick in the middle of
+// a slot: the library is not called again from inside itself.
+TEST(SearchModalLoop, ATickInsideALibraryCallDoesNotCallTheLibraryAgain) {
+  FakeBus bus;
+  FakePump pump;
+  FakeProgress bar;
+  KelWrapper kel(bus.Api(), pump, {20, 500});
+  bus.initReadyAt = 0;
+  bus.states = {3};
+  int depth = 0;
+  int deepest = 0;
+  bus.onInit = [&] {
+    deepest = std::max(deepest, ++depth);
+    pump.RunModalLoop(45);
+    --depth;
+  };
+
+  EXPECT_FALSE(kel.SearchBus("COM1", bar));
+  EXPECT_EQ(kel.LastOutcome(), SearchOutcome::TimedOut);
+  EXPECT_GT(pump.ticks, 0);
+  EXPECT_EQ(deepest, 1);
+}
+
+TEST_F(SearchTest, TheTickIsSetOnlyWhileTheLibraryIsPolled) {
+  std::vector<bool> tickSetAt;
+  pump.At(1, [&] { tickSetAt.push_back(pump.tickSet); });
+  pump.At(2, [&] { tickSetAt.push_back(pump.tickSet); });
+  bus.initReadyAt = 2;
+  bus.axesTables = {AxesAnswering({0})};
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(tickSetAt, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(pump.tickSet);
 }
 
 TEST_F(SearchTest, CloseBusBreaksTheConnection) {

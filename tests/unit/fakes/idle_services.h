@@ -31,6 +31,7 @@ class NoPump final : public EventPump {
   void DispatchPending() override {}
   void WaitForInput(uint32_t) override {}
   uint64_t NowMs() override { return 0; }
+  uint64_t NowUs() override { return 0; }
 };
 
 }  // namespace quorvel::test

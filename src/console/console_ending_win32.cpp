@@ -142,7 +142,7 @@ void ConsoleEnding::EndFromOutside(int exitCode, const std::string& message,
     }
   } else {
     code = Emit(endNow_ ? endNow_(exitCode, message, outcome)
-                        : ConsoleFailure(false, exitCode, message, "", ""));
+                        : ConsoleFailure(false, exitCode, message, "", "", ""));
   }
   EndProcessWith(code);
 }

@@ -29,6 +29,7 @@ MainModule EnglishModule() {
       L"No bus on %1.",
       L"No axis on %1.",
       L"%1 still setting up after %2 s.",
+      L"no rate of the table",
   };
   return shared;
 }

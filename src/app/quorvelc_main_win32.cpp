@@ -109,6 +109,11 @@ int Main(ConsoleEnding& ending, int argc, wchar_t** argv) {
                                       parse.command, host, parse.tag));
   }
   const ConsoleArgs& args = *parse.args;
+  // Bad usage, as any other: said before the library is looked for.
+  if (const auto twice = FileNamedTwice(args, platform.Platform().sameFile)) {
+    return ending.Emit(
+        ConsoleFailure(args.json, exit_code::kUsage, *twice, parse.command, host, args.tag));
+  }
 
   const bool needsBus = args.verb != ConsoleVerb::Help && args.verb != ConsoleVerb::Ports;
   if (needsBus) {

@@ -1021,6 +1021,11 @@ std::optional<SettingsFile> ParseSettingsFile(std::string_view text, std::string
     return std::nullopt;
   }
   file.version = kMachineFileVersion;
+  const auto axes = object->find("axes");
+  if (axes == object->end() || !axes->is_array() || axes->empty() || axes->size() > 16) {
+    error = "has no list of 1 to 16 axes";
+    return std::nullopt;
+  }
   for (const auto& [key, value] : object->items()) {
     if (!Among(key, kFileFields) && key != "axes") {
       error = "has a field \"" + key + "\" that machine files do not have";
@@ -1028,11 +1033,6 @@ std::optional<SettingsFile> ParseSettingsFile(std::string_view text, std::string
     }
   }
   if (!PortAndTimeAsWritten(*object, error)) {
-    return std::nullopt;
-  }
-  const auto axes = object->find("axes");
-  if (axes == object->end() || !axes->is_array() || axes->empty() || axes->size() > 16) {
-    error = "has no list of 1 to 16 axes";
     return std::nullopt;
   }
   for (const nlohmann::json& item : *axes) {

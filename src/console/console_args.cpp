@@ -490,6 +490,7 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& typed) {
     parse.args = args;
     return parse;
   }
+  parse.tag = args.tag;
   if (command->needsPort && args.port.empty()) {
     return fail("--port COMn is needed");
   }

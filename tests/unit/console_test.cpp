@@ -247,9 +247,9 @@ TEST(ConsoleArgs, TheTagIsReadWhateverElseIsWrong) {
       {{L"show", L"--port", L"COM1", L"--tag", L"SN-77", L"--speed", L"9"}, false, "SN-77"},
       {{L"flash", L"--tag", L"SN-77"}, false, "SN-77"},
       {{L"scan", L"--port", L"COM1", L"--tag", L"A", L"--tag", L"B"}, true, "B"},
-      // No tag where there is none to read: a value that is an option, or no tag at all.
-      {{L"scan", L"--port", L"COM1", L"--tag", L"--json"}, false, ""},
+      // No tag where there is none to read.
       {{L"scan", L"--port", L"COM1", L"--tag"}, false, ""},
+      {{L"scan", L"--port", L"COM0", L"--tag", L"--json"}, false, ""},
       {{L"scan", L"--port", L"COM1", L"--tag", L"a\tb"}, false, ""},
   };
   for (const TagCase& c : cases) {
@@ -281,7 +281,10 @@ TEST(FileOptions, TwoOptionsNamingOneFileAreRefusedByName) {
   };
   const SameFileTest anyCase = [](const std::wstring& a, const std::wstring& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](wchar_t x, wchar_t y) { return std::towlower(x) == std::towlower(y); });
+                      [](wchar_t x, wchar_t y) {
+                        return std::towlower(static_cast<wint_t>(x)) ==
+                               std::towlower(static_cast<wint_t>(y));
+                      });
   };
   for (const FilesCase& c : cases) {
     ConsoleArgs args;

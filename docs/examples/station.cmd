@@ -7,7 +7,8 @@ rem   station.cmd SERIAL
 rem
 rem PORT (default COM12) and LOG (default line3.jsonl) may be set before. Any exit code but 0
 rem from quorvelc is a failure (a negative one too, which "if errorlevel 1" would miss), and so
-rem is a quorvelc that cannot be started: the unit then leaves the station as failed.
+rem is a quorvelc that cannot be started: the unit then leaves the station as failed, and the
+rem message names the step that failed and the file that holds its answer.
 setlocal
 if "%~1"=="" (
   echo usage: station.cmd SERIAL
@@ -18,13 +19,17 @@ if not defined PORT set "PORT=COM12"
 if not defined LOG set "LOG=line3.jsonl"
 
 quorvelc set --port %PORT% --axis 0 --new-axis 3 --baud 57600 --delay 20 --tag "%SERIAL%" --log "%LOG%" --json > "%SERIAL%.result.json"
-if %errorlevel% neq 0 goto failed
+if %errorlevel% neq 0 goto setFailed
 quorvelc backup --port %PORT% --axis 3 --file "%SERIAL%.json" --tag "%SERIAL%" --json > "%SERIAL%.backup.json"
-if %errorlevel% neq 0 goto failed
+if %errorlevel% neq 0 goto backupFailed
 
 echo PASSED %SERIAL%
 exit /b 0
 
-:failed
-echo FAILED %SERIAL% (quorvelc exit code %errorlevel%): see %SERIAL%.result.json
+:setFailed
+echo FAILED %SERIAL% at set (quorvelc exit code %errorlevel%): see %SERIAL%.result.json
+exit /b 1
+
+:backupFailed
+echo FAILED %SERIAL% at backup (quorvelc exit code %errorlevel%): see %SERIAL%.backup.json
 exit /b 1

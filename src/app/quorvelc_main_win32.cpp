@@ -66,7 +66,7 @@ LastChanceEnding ConsoleLastChance(ConsoleEnding& ending, const ZvntCallGuard* g
 class EndNowFallback {
  public:
   EndNowFallback(ConsoleEnding& ending, const ConsoleParse& parse, const std::string& host)
-      : ending_(ending) {
+      : ending_(ending), tag_(parse.tag) {
     Set(parse.json, parse.command, host);
   }
   ~EndNowFallback() { Set(json_, command_, host_); }
@@ -78,13 +78,14 @@ class EndNowFallback {
     json_ = json;
     command_ = command;
     host_ = host;
-    ending_.SetEndNow([json, command, host](int code, const std::string& message,
-                                            const std::string&) {
-      return ConsoleFailure(json, code, message, command, host);
+    ending_.SetEndNow([json, command, host, tag = tag_](int code, const std::string& message,
+                                                        const std::string&) {
+      return ConsoleFailure(json, code, message, command, host, tag);
     });
   }
 
   ConsoleEnding& ending_;
+  std::string tag_;
   bool json_ = false;
   std::string command_;
   std::string host_;
@@ -110,9 +111,14 @@ int Main(ConsoleEnding& ending, int argc, wchar_t** argv) {
   if (!parse.args) {
     return ending.Emit(ConsoleFailure(parse.json, exit_code::kUsage,
                                       parse.error + "; quorvelc --help lists the commands",
-                                      parse.command, host));
+                                      parse.command, host, parse.tag));
   }
   const ConsoleArgs& args = *parse.args;
+  // Bad usage, as any other: said before the library is looked for.
+  if (const auto twice = FileNamedTwice(args, platform.Platform().sameFile)) {
+    return ending.Emit(
+        ConsoleFailure(args.json, exit_code::kUsage, *twice, parse.command, host, args.tag));
+  }
 
   const bool needsBus = args.verb != ConsoleVerb::Help && args.verb != ConsoleVerb::Ports;
   if (needsBus) {
@@ -125,15 +131,16 @@ int Main(ConsoleEnding& ending, int argc, wchar_t** argv) {
           LibraryFailureBox(shared, load, ProgramArchitecture(), ThisProcessSystemFolders(),
                             SystemErrorText(load.error));
       return ending.Emit(ConsoleFailure(args.json, exit_code::kLibrary, ToUtf8(box.text),
-                                        parse.command, host));
-    }
-    if (!args.traceFile.empty()) {
-      trace.emplace(OpenTraceFile(args.traceFile), SystemTraceClock());
-      RemarkStart(*trace, load.path);
-      platform.Platform().traceNotWritten = [&trace] { return trace->Failed(); };
+                                        parse.command, host, args.tag));
     }
     guard.emplace(library.Api());
-    guard->SetTrace(trace ? &*trace : nullptr);
+    // Opened by the command once its arguments and files have been checked.
+    platform.Platform().startTrace = [&args, &trace, &guard, &platform, path = load.path] {
+      trace.emplace(OpenTraceFile(args.traceFile), SystemTraceClock());
+      RemarkStart(*trace, path);
+      guard->SetTrace(&*trace);
+      platform.Platform().traceNotWritten = [&trace] { return trace->Failed(); };
+    };
     lastChance.reset();
     lastChance.emplace(*guard, ConsoleLastChance(ending, &*guard));
   }

@@ -3,22 +3,13 @@
 #include "axis/fault_codes.h"
 
 namespace quorvel {
-namespace {
 
-// The axis window shows a baud-rate code by its last two hex digits and nothing finer, so a code
-// is taken as kept when those match.
-bool BaudCodeKept(int32_t written, int32_t held) {
-  return (static_cast<uint32_t>(held) & 0xFF) == (static_cast<uint32_t>(written) & 0xFF);
-}
+const AxisSetting kBaudSetting{"baudCode", kAddressBaudCode, kFaultBaudWrite, kFaultBaudStore,
+                               &ReadBack::baudCode};
+const AxisSetting kDelaySetting{"responseDelay", kAddressResponseDelay, kFaultDelayWrite,
+                                kFaultDelayStore, &ReadBack::responseDelay};
 
-bool DelayKept(int32_t written, int32_t held) { return held == written; }
-
-}  // namespace
-
-const AxisSetting kBaudSetting{"baudCode",      kAddressBaudCode, kFaultBaudWrite,
-                               kFaultBaudStore, &ReadBack::baudCode, BaudCodeKept};
-const AxisSetting kDelaySetting{"responseDelay",  kAddressResponseDelay, kFaultDelayWrite,
-                                kFaultDelayStore, &ReadBack::responseDelay, DelayKept};
+bool SettingKept(int32_t written, int32_t held) { return held == written; }
 
 std::wstring_view FaultOf(ChangeStep step, std::wstring_view writeFault,
                           std::wstring_view storeFault) {
@@ -40,7 +31,7 @@ SettingChange ChangeSetting(const AxisSteps& steps, int32_t axis, const AxisSett
   change.result = steps.WriteStoreReadBack(axis, setting.address, value);
   change.fault = FaultOf(change.result.step, setting.writeFault, setting.storeFault);
   const auto held = change.Held(setting);
-  change.kept = change.result.step == ChangeStep::Done && held && setting.kept(value, *held);
+  change.kept = change.result.step == ChangeStep::Done && held && SettingKept(value, *held);
   return change;
 }
 

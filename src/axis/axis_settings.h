@@ -1,6 +1,6 @@
-// The two settings a change writes, described once: where each lives in the axis, the fault
-// of each step the library may refuse, and how a read-back shows that the axis kept it. The
-// axis window and quorvelc both change them through ChangeSetting.
+// The two settings a change writes, described once: where each lives in the axis and the fault
+// of each step the library may refuse. The axis window and quorvelc both change them through
+// ChangeSetting, and judge every read-back by SettingKept.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,12 @@ struct AxisSetting {
   std::wstring_view writeFault;
   std::wstring_view storeFault;
   std::optional<int32_t> ReadBack::*held;
-  // Whether `held`, read back after `written` was stored, is what was written.
-  bool (*kept)(int32_t written, int32_t held);
 };
+
+// Whether an axis kept a value: the whole 32-bit value it holds is the one written. What the
+// window's list shows of a baud-rate code (its last two hex digits) is not enough: an axis that
+// holds 0x113 after 0x13 was written holds another value.
+bool SettingKept(int32_t written, int32_t held);
 
 extern const AxisSetting kBaudSetting;
 extern const AxisSetting kDelaySetting;

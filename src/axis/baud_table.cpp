@@ -8,6 +8,15 @@ std::wstring BaudCodeText(int32_t code) {
   return {kHexDigits[(bits >> 4) & 0xF], kHexDigits[bits & 0xF]};
 }
 
+std::wstring BaudCodeFullText(int32_t code) {
+  static constexpr wchar_t kHexDigits[] = L"0123456789ABCDEF";
+  std::wstring text;
+  for (auto bits = static_cast<uint32_t>(code); bits != 0 || text.size() < 2; bits >>= 4) {
+    text.insert(text.begin(), kHexDigits[bits & 0xF]);
+  }
+  return text;
+}
+
 // Every row but the last is matched by its code's text; any other text, a code outside the
 // table included, selects the last entry. So the list always shows an entry, and a code the
 // table lacks shows as its fastest rate: the list can show only what it holds. The notices that

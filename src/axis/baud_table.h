@@ -30,6 +30,9 @@ inline constexpr std::array<BaudRow, 8> kBaudTable = {{
 
 // "04", "11", "FF": the last two upper-case hex digits of the code, as the window shows it.
 std::wstring BaudCodeText(int32_t code);
+// "13", "113", "FFFFFFFF": the whole code in upper-case hex, at least two digits, as a notice
+// names a value the axis holds.
+std::wstring BaudCodeFullText(int32_t code);
 // The list entry to select for a code shown as `codeText`.
 int16_t BaudCodeToIndex(std::wstring_view codeText);
 // The row of a list index; none for an index outside the list.

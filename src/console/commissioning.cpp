@@ -1,6 +1,9 @@
 #include "console/commissioning.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <regex>
 #include <vector>
 
 #include "bus/axis_steps.h"
@@ -76,8 +79,9 @@ JsonObject Header(const std::string& command, const std::string& host, const std
 
 std::string BaudText(int32_t code) {
   const BaudRow* row = BaudRowForExactCode(code);
-  return (row != nullptr ? std::to_string(row->rate) + " bps" : std::string("unknown rate")) +
-         " (code " + std::to_string(code) + ")";
+  const std::string number = "code " + std::to_string(code);
+  return row != nullptr ? std::to_string(row->rate) + " bps (" + number + ")"
+                        : number + " (not a rate of the table)";
 }
 
 // A setting's value as a person reads it.
@@ -99,7 +103,7 @@ class ConsoleCommand::Run {
 
   ConsoleResult EndNow(int exitCode, const std::string& message, const std::string& outcome) {
     if (finishing_) {
-      return ConsoleFailure(args_.json, exitCode, message, VerbName(), platform_.host);
+      return ConsoleFailure(args_.json, exitCode, message, VerbName(), platform_.host, args_.tag);
     }
     if (pending_) {
       const Change c = *pending_;
@@ -110,6 +114,13 @@ class ConsoleCommand::Run {
   }
 
   ConsoleResult Execute() {
+    const SameFileTest sameFile =
+        platform_.sameFile ? platform_.sameFile
+                           : [](const std::wstring&, const std::wstring&) { return false; };
+    if (const auto twice = FileNamedTwice(args_, sameFile)) {
+      Fail(exit_code::kUsage, *twice);
+      return Finish();
+    }
     switch (args_.verb) {
       case ConsoleVerb::Help:
         if (!args_.json) {
@@ -220,6 +231,7 @@ class ConsoleCommand::Run {
         list += (list.size() > 1 ? "," : "") + difference;
       }
       json_.AddRaw("differences", list + "]");
+      json_.AddRaw("checked", AxisList(checked_));
     }
     result_.exitCode = exitCode_;
     result_.out = args_.json ? json_.Text() + "\n" : text_;
@@ -269,6 +281,9 @@ class ConsoleCommand::Run {
       Fail(exit_code::kUsage,
            "the log " + ToUtf8(args_.logFile) + " cannot be opened for appending");
       return;
+    }
+    if (!args_.traceFile.empty() && platform_.startTrace) {
+      platform_.startTrace();
     }
 
     if (!GoOn("the search")) {
@@ -374,9 +389,11 @@ class ConsoleCommand::Run {
       Fail(exit_code::kNoAnswer, "axis " + AxisText(axis) + " does not answer on " + args_.port);
       return std::nullopt;
     }
+    // The axis answered the search: a refused "Q1" is a refusal with its fault code, as every
+    // other step's.
     if (!steps.Query(axis)) {
       reason_ = SearchReason::OnAxis(SearchFailure::QueryRefused, axis);
-      Fail(exit_code::kNoAnswer, "axis " + AxisText(axis) + " did not accept the query",
+      Fail(exit_code::kRefused, "axis " + AxisText(axis) + " did not accept the query",
            ToUtf8(kFaultQuery));
       return std::nullopt;
     }
@@ -585,7 +602,6 @@ class ConsoleCommand::Run {
     }
     std::vector<int32_t> notAnswering;
     std::vector<int32_t> notInFile;
-    std::vector<int32_t> checked;
     for (const AxisBackup& entry : wanted) {
       if (!Answers(axes, entry.axis)) {
         if (!args_.all) {
@@ -603,7 +619,7 @@ class ConsoleCommand::Run {
       if (!held) {
         return;
       }
-      checked.push_back(entry.axis);
+      checked_.push_back(entry.axis);
       Compare(entry, kBaudSetting, entry.baudCode, *held->baudCode);
       Compare(entry, kDelaySetting, entry.responseDelay, *held->responseDelay);
     }
@@ -616,9 +632,8 @@ class ConsoleCommand::Run {
       json_.AddRaw("notAnswering", AxisList(notAnswering));
       json_.AddRaw("notInFile", AxisList(notInFile));
     }
-    json_.AddRaw("checked", AxisList(checked));
     if (differences_.empty() && notAnswering.empty() && notInFile.empty()) {
-      Say("axes " + AxesText(checked) + " hold what " + ToUtf8(args_.file) + " holds");
+      Say("axes " + AxesText(checked_) + " hold what " + ToUtf8(args_.file) + " holds");
       return;
     }
     std::string why = std::to_string(differences_.size()) +
@@ -630,7 +645,7 @@ class ConsoleCommand::Run {
 
   void Compare(const AxisBackup& entry, const AxisSetting& setting, int32_t inFile,
                int32_t held) {
-    if (inFile == held) {
+    if (SettingKept(inFile, held)) {
       return;
     }
     JsonObject difference;
@@ -685,13 +700,22 @@ class ConsoleCommand::Run {
     line.Add("time", platform_.utcNow()).Add("port", args_.port).Add("axis", AxisText(c.axis));
     line.Add("setting", c.setting).AddRaw("old", c.oldValue).AddRaw("new", c.newValue);
     line.AddRaw("readBack", readBack).Add("outcome", outcome);
-    return platform_.appendLog(line.Text());
+    const LogWrite written = platform_.appendLog(line.Text());
+    logNotLocked_ = logNotLocked_ || written == LogWrite::NotLocked;
+    return written == LogWrite::Written;
+  }
+
+  std::string LogNote() const {
+    return logNotLocked_ ? " (and the log could not be written: its lock could not be taken)"
+                         : " (and the log could not be written)";
   }
 
   bool LogFailed(const Change& c) {
     return Fail(exit_code::kFileNotWritten, std::string(c.setting) + " of axis " +
                                                 AxisText(c.axis) + " was changed, but the log " +
-                                                ToUtf8(args_.logFile) + " could not be written");
+                                                ToUtf8(args_.logFile) + " could not be written" +
+                                                (logNotLocked_ ? ": its lock could not be taken"
+                                                               : ""));
   }
 
   // A refused step or a failed read-back ends the command; so does a value the axis did not
@@ -700,31 +724,30 @@ class ConsoleCommand::Run {
                 const std::string& readBack, bool kept, const std::string& notKept) {
     // When the change failed too, its own failure is the one reported: it says more about the
     // unit than the log does.
-    const char* logNote = " (and the log could not be written)";
     const std::string fault = ToUtf8(faultCode);
     switch (step) {
       case ChangeStep::WriteRefused: {
         const bool logged = Record(c, "null", "refused " + fault);
         return Fail(exit_code::kRefused,
-                    std::string(c.setting) + " was refused" + (logged ? "" : logNote), fault);
+                    std::string(c.setting) + " was refused" + (logged ? "" : LogNote()), fault);
       }
       case ChangeStep::StoreRefused: {
         const bool logged = Record(c, "null", "refused " + fault);
         return Fail(exit_code::kRefused,
                     "\"V5\" after the change of " + std::string(c.setting) + " was refused" +
-                        (logged ? "" : logNote),
+                        (logged ? "" : LogNote()),
                     fault);
       }
       case ChangeStep::ReadBackFailed: {
         const bool logged = Record(c, "null", "read-back failed");
         return Fail(exit_code::kRefused, "the read-back after the change of " +
                                              std::string(c.setting) + " failed" +
-                                             (logged ? "" : logNote));
+                                             (logged ? "" : LogNote()));
       }
       case ChangeStep::Done: {
         const bool logged = Record(c, readBack, kept ? "verified" : "not kept");
         if (!kept) {
-          return Fail(exit_code::kNotKept, notKept + (logged ? "" : logNote));
+          return Fail(exit_code::kNotKept, notKept + (logged ? "" : LogNote()));
         }
         return logged || LogFailed(c);
       }
@@ -805,6 +828,8 @@ class ConsoleCommand::Run {
   std::string text_;
   std::vector<std::string> changes_;
   std::vector<std::string> differences_;
+  std::vector<int32_t> checked_;  // check: the axes read and compared
+  bool logNotLocked_ = false;
   // Why the search left no axis to work with, or the first step with an axis it found failed.
   std::optional<SearchReason> reason_;
   int exitCode_ = exit_code::kDone;
@@ -831,12 +856,13 @@ ConsoleResult RunConsoleCommand(const ConsoleArgs& args, const ZvntApi* api, Eve
 }
 
 ConsoleResult ConsoleFailure(bool json, int exitCode, const std::string& message,
-                             const std::string& command, const std::string& host) {
+                             const std::string& command, const std::string& host,
+                             const std::string& tag) {
   ConsoleResult result;
   result.exitCode = exitCode;
   result.err = "quorvelc: " + message + "\n";
   if (json) {
-    JsonObject object = Header(command, host, "");
+    JsonObject object = Header(command, host, tag);
     object.Add("exitCode", int32_t{exitCode}).Add("ok", false).AddNull("fault");
     object.Add("error", message);
     // Nothing was changed; a command that changes units says so, as it always does.
@@ -844,7 +870,7 @@ ConsoleResult ConsoleFailure(bool json, int exitCode, const std::string& message
       object.AddRaw("changes", "[]");
     }
     if (command == "check") {
-      object.AddRaw("differences", "[]");
+      object.AddRaw("differences", "[]").AddRaw("checked", "[]");
     }
     result.out = object.Text() + "\n";
   }
@@ -862,8 +888,46 @@ void AddAxisSettings(JsonObject& object, const AxisBackup& backup) {
   }
 }
 
-// One axis's entry: its number, a code of the baud-rate table and a 32-bit delay.
-std::optional<AxisBackup> AxisEntry(const FlatJson& fields, std::string& error) {
+// The reader takes what the schema (docs/schema/quorvel-axis-settings.schema.json) takes and
+// nothing else: every file quorvelc has written, and no file that says two things at once.
+constexpr std::array<const char*, 4> kEntryFields = {"axis", "baudCode", "responseDelay",
+                                                     "baudRate"};
+constexpr std::array<const char*, 4> kFileFields = {"format", "version", "port", "time"};
+
+template <size_t N>
+bool Among(const std::string& key, const std::array<const char*, N>& names) {
+  return std::any_of(names.begin(), names.end(), [&key](const char* name) { return key == name; });
+}
+
+// "COM1" … "COM255" as written, and a UTC time to the second, where a file has them.
+bool PortAndTimeAsWritten(const nlohmann::json& object, std::string& error) {
+  const auto port = object.find("port");
+  if (port != object.end() &&
+      !(port->is_string() && std::regex_match(port->get<std::string>(),
+                                               std::regex("COM[1-9][0-9]{0,2}")))) {
+    error = "has a port that is not COM1 to COM255";
+    return false;
+  }
+  const auto time = object.find("time");
+  if (time != object.end() &&
+      !(time->is_string() &&
+        std::regex_match(time->get<std::string>(),
+                         std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z")))) {
+    error = "has a time that is not a UTC time such as 2026-12-13T03:59:31Z";
+    return false;
+  }
+  return true;
+}
+
+// One axis's entry: its number (one upper-case hex digit, as written), a code of the baud-rate
+// table, the rate of that code if the rate is given, and a 32-bit delay.
+std::optional<AxisBackup> AxisEntry(const FlatJson& fields, bool inList, std::string& error) {
+  for (const auto& [key, value] : fields) {
+    if (!Among(key, kEntryFields) && (inList || !Among(key, kFileFields))) {
+      error = "has a field \"" + key + "\" that settings files do not have";
+      return std::nullopt;
+    }
+  }
   auto text_of = [&](const char* key) -> const std::string* {
     const auto it = fields.find(key);
     return it == fields.end() ? nullptr : std::get_if<std::string>(&it->second);
@@ -875,11 +939,11 @@ std::optional<AxisBackup> AxisEntry(const FlatJson& fields, std::string& error) 
   };
   const std::string* axis = text_of("axis");
   int32_t number = -1;
-  if (axis != nullptr && axis->size() == 1) {
+  if (axis != nullptr && axis->size() == 1 && !std::islower(static_cast<unsigned char>((*axis)[0]))) {
     number = HexDigitValue(static_cast<wchar_t>((*axis)[0])).value_or(-1);
   }
   if (number < 0) {
-    error = "has no axis number 0 to F";
+    error = "has no axis number 0 to F (one digit, upper case)";
     return std::nullopt;
   }
   const auto code = number_of("baudCode");
@@ -892,6 +956,12 @@ std::optional<AxisBackup> AxisEntry(const FlatJson& fields, std::string& error) 
   }
   if (!delay || *delay < INT32_MIN || *delay > INT32_MAX) {
     error = "has no response delay in the 32-bit range" + which;
+    return std::nullopt;
+  }
+  const int32_t rate = BaudRowForExactCode(static_cast<int32_t>(*code))->rate;
+  if (fields.count("baudRate") != 0 && number_of("baudRate") != int64_t{rate}) {
+    error = "has a baud rate that is not the rate of its code " + std::to_string(*code) +
+            " (" + std::to_string(rate) + ")" + which;
     return std::nullopt;
   }
   return AxisBackup{number, static_cast<int32_t>(*code), static_cast<int32_t>(*delay)};
@@ -954,8 +1024,8 @@ std::optional<SettingsFile> ParseSettingsFile(std::string_view text, std::string
       error = "is not a settings file of quorvelc (a version 1 file is one flat object)";
       return std::nullopt;
     }
-    const auto entry = AxisEntry(*fields, error);
-    if (!entry) {
+    const auto entry = AxisEntry(*fields, false, error);
+    if (!entry || !PortAndTimeAsWritten(*object, error)) {
       return std::nullopt;
     }
     file.axes.push_back(*entry);
@@ -973,13 +1043,22 @@ std::optional<SettingsFile> ParseSettingsFile(std::string_view text, std::string
     error = "has no list of 1 to 16 axes";
     return std::nullopt;
   }
+  for (const auto& [key, value] : object->items()) {
+    if (!Among(key, kFileFields) && key != "axes") {
+      error = "has a field \"" + key + "\" that machine files do not have";
+      return std::nullopt;
+    }
+  }
+  if (!PortAndTimeAsWritten(*object, error)) {
+    return std::nullopt;
+  }
   for (const nlohmann::json& item : *axes) {
     const auto fields = FlatObject(item);
     if (!fields) {
       error = "has an entry in its list of axes that is not one flat object";
       return std::nullopt;
     }
-    const auto entry = AxisEntry(*fields, error);
+    const auto entry = AxisEntry(*fields, true, error);
     if (!entry) {
       return std::nullopt;
     }

@@ -12,9 +12,16 @@
 #include "bus/zvnt_api.h"
 #include "console/console_args.h"
 #include "console/exit_codes.h"
+#include "console/file_options.h"
 #include "console/json_text.h"
 
 namespace quorvel {
+
+enum class LogWrite {
+  Written,
+  NotWritten,  // not at all, or not all of it
+  NotLocked,   // the lock the stations share could not be taken: nothing was written
+};
 
 // What the commands need from the system besides the bus.
 struct ConsolePlatform {
@@ -22,10 +29,15 @@ struct ConsolePlatform {
   // Whole files, as bytes; false when the file cannot be read or written.
   std::function<bool(const std::wstring& path, std::string& bytes)> readFile;
   std::function<bool(const std::wstring& path, const std::string& bytes)> writeFile;
+  // Whether two names of files stand for one file (by another name too).
+  SameFileTest sameFile;
   // Opens the change log for appending (created when missing); false when it cannot be.
   std::function<bool(const std::wstring& path)> openLog;
-  // One line, appended and flushed at once.
-  std::function<bool(const std::string& line)> appendLog;
+  // One line, appended whole and flushed at once, under the lock the stations share.
+  std::function<LogWrite(const std::string& line)> appendLog;
+  // Opens the trace asked for with --trace: only once every argument and input file has been
+  // checked, as every file the command writes.
+  std::function<void()> startTrace;
   // "2026-12-13T03:55:00Z"
   std::function<std::string()> utcNow;
   // Whether the operator asked the command to stop (Ctrl+C, Ctrl+Break, the console closed).
@@ -65,9 +77,10 @@ ConsoleResult RunConsoleCommand(const ConsoleArgs& args, const ZvntApi* api, Eve
                                 ConsolePlatform& platform);
 
 // What `--json` prints when the command never ran: the command line is wrong (`command` empty
-// when the command word itself is unknown), or the library is missing.
+// when the command word itself is unknown), or the library is missing. `tag` as read, if it was.
 ConsoleResult ConsoleFailure(bool json, int exitCode, const std::string& message,
-                             const std::string& command, const std::string& host);
+                             const std::string& command, const std::string& host,
+                             const std::string& tag);
 
 // The settings files: format tag and version. Version 1 holds one axis (what `backup --axis`
 // writes, as it always has, so that older copies of quorvelc on other stations still read it);

@@ -177,7 +177,7 @@ const std::vector<OptionRow>& Options() {
        [](ConsoleArgs& args, const std::wstring& value) {
          return ApplyFileName(args.file, "--file", value);
        }},
-      {"--log", "F", "append one JSON line per change made to F", kOnBus,
+      {"--log", "F", "append one JSON line per change tried, whatever its outcome, to F", kOnBus,
        [](ConsoleArgs& args, const std::wstring& value) {
          return ApplyFileName(args.logFile, "--log", value);
        }},
@@ -245,35 +245,42 @@ bool HasLoneSurrogate(std::wstring_view text) {
 // checks exactly as typed (any text, in any script) and never as a number the library guessed.
 class Words {
  public:
-  explicit Words(std::vector<std::wstring> words) : words_(std::move(words)) {}
-
-  static bool LooksLikeOption(std::wstring_view word) {
-    return word.size() > 1 && word[0] == L'-' && !(word[1] >= L'0' && word[1] <= L'9');
-  }
-
-  // "--name=value" is the same as "--name value".
-  static std::vector<std::wstring> Split(const std::vector<std::wstring>& words) {
-    std::vector<std::wstring> out;
+  // "--name=value" is the same as "--name value", except that the value after the equals sign
+  // is a value whatever it looks like: "--tag=-A1" is the tag "-A1".
+  explicit Words(const std::vector<std::wstring>& words) {
     for (const std::wstring& word : words) {
       const size_t equals = word.find(L'=');
       if (word.rfind(L"--", 0) == 0 && equals != std::wstring::npos) {
-        out.push_back(word.substr(0, equals));
-        out.push_back(word.substr(equals + 1));
+        Add(word.substr(0, equals), false);
+        Add(word.substr(equals + 1), true);
       } else {
-        out.push_back(word);
+        Add(word, false);
       }
     }
-    return out;
+  }
+
+  static bool LooksLikeOption(std::wstring_view word) {
+    return word.size() > 1 && word[0] == L'-' && !(word[1] >= L'0' && word[1] <= L'9');
   }
 
   // In the reversed order the library reads them in.
   std::vector<std::string> ForParser() const {
     std::vector<std::string> out;
     for (size_t i = words_.size(); i-- > 0;) {
-      out.push_back(LooksLikeOption(words_[i]) ? ToUtf8(words_[i])
-                                               : std::string(1, kToken) + std::to_string(i));
+      out.push_back(IsOption(i) ? ToUtf8(words_[i]) : std::string(1, kToken) + std::to_string(i));
     }
     return out;
+  }
+
+  // The value the last `name` was given, as typed; none when it was given none.
+  std::optional<std::wstring> LastValueOf(std::wstring_view name) const {
+    std::optional<std::wstring> value;
+    for (size_t i = 0; i + 1 < words_.size(); ++i) {
+      if (IsOption(i) && words_[i] == name && !IsOption(i + 1)) {
+        value = words_[i + 1];
+      }
+    }
+    return value;
   }
 
   const std::wstring& Typed(const std::string& parsed) const {
@@ -299,8 +306,15 @@ class Words {
   const std::vector<std::wstring>& All() const { return words_; }
 
  private:
+  void Add(std::wstring word, bool value) {
+    words_.push_back(std::move(word));
+    values_.push_back(value);
+  }
+  bool IsOption(size_t i) const { return !values_[i] && LooksLikeOption(words_[i]); }
+
   static constexpr char kToken = '\x01';
   std::vector<std::wstring> words_;
+  std::vector<bool> values_;  // after an equals sign: a value whatever it looks like
 };
 
 std::string UsageLine(const CommandRow& row) {
@@ -381,6 +395,10 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& typed) {
   if (typed.empty()) {
     return fail("no command given");
   }
+  // Read first: an answer to a command line that is wrong elsewhere still names the unit.
+  if (const auto tag = Words({typed.begin() + 1, typed.end()}).LastValueOf(L"--tag")) {
+    parse.tag = ParseTag(*tag).value_or("");
+  }
   const CommandRow* command = nullptr;
   if (typed[0] == L"--help") {
     command = RowNamed("help");
@@ -397,7 +415,7 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& typed) {
     }
   }
 
-  const Words words(Words::Split({typed.begin() + 1, typed.end()}));
+  const Words words({typed.begin() + 1, typed.end()});
   ConsoleArgs args;
   args.verb = command->verb;
   std::string firstError;
@@ -472,6 +490,7 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& typed) {
     parse.args = args;
     return parse;
   }
+  parse.tag = args.tag;
   if (command->needsPort && args.port.empty()) {
     return fail("--port COMn is needed");
   }

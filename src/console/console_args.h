@@ -35,6 +35,7 @@ struct ConsoleParse {
   std::string error;    // for bad usage: what is wrong, in one line
   std::string command;  // the command word when it is one of quorvelc's, even on bad usage
   bool json = false;    // --json was among the words
+  std::string tag;      // --tag's value when it is a tag, even on bad usage
 };
 
 inline constexpr size_t kMaxTagLength = 64;

@@ -144,7 +144,7 @@ int ConsoleEnding::AnswerFromOutside(int exitCode, const std::string& message,
     return WaitUntilEmitted(kCloseGraceMs) ? emittedCode_.load() : exitCode;
   }
   return Emit(endNow_ ? endNow_(exitCode, message, outcome)
-                      : ConsoleFailure(false, exitCode, message, "", ""));
+                      : ConsoleFailure(false, exitCode, message, "", "", ""));
 }
 
 void ConsoleEnding::Exit(int code) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/serial_ports_win32.h"
@@ -51,6 +52,66 @@ bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
   return true;
 }
 
+// A file's identity: its volume and its index on it, the same through every name it has (a
+// hard link, an 8.3 short name, another case, a path through another folder).
+std::optional<std::pair<DWORD, ULONGLONG>> IdentityOf(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return std::nullopt;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = GetFileInformationByHandle(file, &info) != FALSE;
+  CloseHandle(file);
+  if (!ok) {
+    return std::nullopt;
+  }
+  return std::pair{info.dwVolumeSerialNumber,
+                   (ULONGLONG{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) {
+    return path;
+  }
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  full.resize(length < size ? length : 0);
+  return full.empty() ? path : full;
+}
+
+bool SameText(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Two names of files that exist are one file when their identities are; a name of a file that
+// is not there yet is the other name when both lie in one folder (known by its identity, so
+// that its short name or another path to it counts too) under the same name, in any case.
+bool SameFile(const std::wstring& a, const std::wstring& b) {
+  const auto identityA = IdentityOf(a);
+  const auto identityB = IdentityOf(b);
+  if (identityA && identityB) {
+    return *identityA == *identityB;
+  }
+  const std::wstring fullA = FullPath(a);
+  const std::wstring fullB = FullPath(b);
+  const size_t slashA = fullA.find_last_of(L"\\/");
+  const size_t slashB = fullB.find_last_of(L"\\/");
+  if (slashA == std::wstring::npos || slashB == std::wstring::npos) {
+    return SameText(fullA, fullB);
+  }
+  if (!SameText(fullA.substr(slashA + 1), fullB.substr(slashB + 1))) {
+    return false;
+  }
+  // A folder by its name with the separator: "C:\" is the root, "C:" would be a current folder.
+  const auto folderA = IdentityOf(fullA.substr(0, slashA + 1));
+  const auto folderB = IdentityOf(fullB.substr(0, slashB + 1));
+  return folderA && folderB ? *folderA == *folderB : SameText(fullA, fullB);
+}
+
 // The change log, which several stations may share (a file on a shared folder): opened for
 // appending only, so that every write lands at the end of the file as it is then, and sharing
 // read and write with the others. Each line goes out whole in one write and is flushed at once.
@@ -75,26 +136,45 @@ class ChangeLog {
   // One station at a time: a line is appended and flushed while this station holds a lock on
   // a byte far beyond the end of the file, which every station takes the same way. Appending
   // alone is whole on a local disk, but not everywhere a shared log may live (under Wine, two
-  // processes appending at once can write at the same place).
-  bool Append(const std::string& line) {
+  // processes appending at once can write at the same place). Without the lock nothing is
+  // written: a line that might be mixed with another station's is no proof.
+  LogWrite Append(const std::string& line) {
     if (file_ == INVALID_HANDLE_VALUE) {
-      return false;
+      return LogWrite::NotWritten;
     }
     OVERLAPPED lockAt{};
     lockAt.OffsetHigh = 0x7FFFFFFF;
-    const bool locked = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockAt) != FALSE;
-    const std::string text = line + "\r\n";
+    if (!LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockAt)) {
+      return LogWrite::NotLocked;
+    }
+    // A line cut short (a full disk, a station that lost the share) has no line end: the next
+    // line starts on a line of its own, so that only the cut one cannot be read.
+    const std::string text = (EndsInsideALine() ? "\r\n" : "") + line + "\r\n";
     DWORD written = 0;
     const bool whole =
         WriteFile(file_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
         written == text.size() && FlushFileBuffers(file_);
-    if (locked) {
-      UnlockFileEx(file_, 0, 1, 0, &lockAt);
-    }
-    return whole;
+    UnlockFileEx(file_, 0, 1, 0, &lockAt);
+    return whole ? LogWrite::Written : LogWrite::NotWritten;
   }
 
  private:
+  // Whether the file's last byte is not a line end; an empty file ends no line.
+  bool EndsInsideALine() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file_, &size) || size.QuadPart == 0) {
+      return false;
+    }
+    // Read where the end was: appending writes at the end, whatever the file's position.
+    OVERLAPPED at{};
+    const auto last = static_cast<ULONGLONG>(size.QuadPart - 1);
+    at.Offset = static_cast<DWORD>(last & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(last >> 32);
+    char byte = 0;
+    DWORD read = 0;
+    return ReadFile(file_, &byte, 1, &read, &at) && read == 1 && byte != '\n';
+  }
+
   HANDLE file_ = INVALID_HANDLE_VALUE;
 };
 
@@ -136,6 +216,7 @@ SystemConsolePlatform::SystemConsolePlatform() : parts_(std::make_unique<Parts>(
   platform_.ports = &parts.ports;
   platform_.readFile = ReadWholeFile;
   platform_.writeFile = WriteWholeFile;
+  platform_.sameFile = SameFile;
   platform_.openLog = [&parts](const std::wstring& path) { return parts.log.Open(path); };
   platform_.appendLog = [&parts](const std::string& line) { return parts.log.Append(line); };
   platform_.utcNow = UtcNow;

@@ -38,8 +38,8 @@ inline constexpr std::array<ExitCodeRow, 14> kExitCodes = {{
     {exit_code::kNoConnection, "no connection on the port, or the search's bound was reached"},
     {exit_code::kNoAnswer, "the axis does not answer (scan: no axis answers)"},
     {exit_code::kRefused,
-     "refused by the library (the fault code, e.g. #0213, is in the output), or a read-back "
-     "failed"},
+     "refused by the library (the fault code, e.g. #0213, or #0301 for a refused \"Q1\", is in "
+     "the output), or a read-back failed"},
     {exit_code::kNotKept, "verification failed: the axis did not keep the value"},
     {exit_code::kSeveralAxes, "renumbering refused: more than one axis answers"},
     {exit_code::kLibraryCrashed,

@@ -22,7 +22,8 @@ enum class ExtraText {
   Library32ForProgram64,  // %1 = library path
   LibraryLoadFailed,      // %1 = library path, %2 = the system's error code, %3 = its text
   LibraryFailed,          // %1 = the export that was running, %2 = the exception code
-  BaudRateNotKept,        // %1 = rate written, %2 = its code, %3 = rate held ("?"), %4 = its code
+  BaudRateNotKept,  // %1 = rate written, %2 = its code, %3 = rate held (or BaudCodeOutsideTable),
+                    // %4 = the whole code held
   ResponseDelayNotKept,   // %1 = delay written, %2 = delay held
   AxisNumberNotKept,      // %1 = the number before, %2 = the new number that does not answer
   // Why the search failed, shown in the port window until the next search; %1 = the port.
@@ -36,6 +37,7 @@ enum class ExtraText {
   SearchQueryRefused,      // %2 = the axis, %3 = the fault code
   SearchReadBackFailed,    // %2 = the axis
   SearchAxisWindowFailed,
+  BaudCodeOutsideTable,  // said in BaudRateNotKept's %3 for a code that is no rate of the table
   Count
 };
 inline constexpr int kExtraTextFirstId = 300;

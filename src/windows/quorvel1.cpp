@@ -136,11 +136,15 @@ void Quorvel1::OnSetBaud() {
   }
   const SettingChange change = ChangeSetting(steps_, currentAxis_, kBaudSetting, row->code);
   if (ShowChange(change) && !change.kept) {
+    // The list shows the held code by its last two digits; the notice names the whole value.
     const int32_t held = *change.Held(kBaudSetting);
-    const BaudRow* heldRow = BaudRowForCode(held);
-    boxes_.Show(ExtraNotice(shared_, ExtraText::BaudRateNotKept,
-                            {row->entry, BaudCodeText(row->code),
-                             heldRow != nullptr ? heldRow->entry : L"?", BaudCodeText(held)}));
+    const BaudRow* heldRow = BaudRowForExactCode(held);
+    boxes_.Show(ExtraNotice(
+        shared_, ExtraText::BaudRateNotKept,
+        {row->entry, BaudCodeText(row->code),
+         heldRow != nullptr ? std::wstring(heldRow->entry)
+                            : shared_.Extra[static_cast<size_t>(ExtraText::BaudCodeOutsideTable)],
+         BaudCodeFullText(held)}));
   }
 }
 

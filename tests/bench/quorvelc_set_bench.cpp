@@ -190,9 +190,9 @@ bool RunCommand(const ConsoleArgs& args, ZvntCallGuard& guard, Timing& timing) {
     ConsolePlatform& system = platform.Platform();
     system.appendLog = [&timing, append = system.appendLog](const std::string& line) {
       const double appendStart = NowMs();
-      const bool ok = append(line);
+      const LogWrite written = append(line);
       timing.logMs += NowMs() - appendStart;
-      return ok;
+      return written;
     };
     result = RunConsoleCommand(args, &timed, pump, system);
     guard.SetTrace(nullptr);

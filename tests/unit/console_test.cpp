@@ -2,7 +2,10 @@
 // a scripted bus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwctype>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 
@@ -17,6 +20,8 @@ namespace quorvel {
 namespace {
 
 using test::PrintTo;
+
+const std::string kWhen = "2026-12-13T00:00:00Z";
 
 struct ArgsCase {
   const char* name;
@@ -225,6 +230,78 @@ TEST(ConsoleArgs, ATagIsKeptAsUtf8) {
   EXPECT_EQ(parse.args->tag, "\xE6\xA9\x9F-\xF0\x9F\x98\x80");
 }
 
+// The tag is read before anything else, so that even an answer to a wrong command line names
+// the unit; after an equals sign it may begin with a dash.
+TEST(ConsoleArgs, TheTagIsReadWhateverElseIsWrong) {
+  struct TagCase {
+    std::vector<std::wstring> words;
+    bool accepted;
+    std::string tag;
+  };
+  const std::vector<TagCase> cases = {
+      {{L"scan", L"--port", L"COM1", L"--tag=-A1"}, true, "-A1"},
+      {{L"scan", L"--port", L"COM1", L"--tag=--json"}, true, "--json"},
+      {{L"scan", L"--port", L"COM1", L"--tag=A=B"}, true, "A=B"},
+      {{L"scan", L"--tag", L"SN-77", L"--port", L"COM0"}, false, "SN-77"},
+      {{L"set", L"--tag", L"SN-77", L"--port", L"COM1", L"--axis", L"0"}, false, "SN-77"},
+      {{L"show", L"--port", L"COM1", L"--tag", L"SN-77", L"--speed", L"9"}, false, "SN-77"},
+      {{L"flash", L"--tag", L"SN-77"}, false, "SN-77"},
+      {{L"scan", L"--port", L"COM1", L"--tag", L"A", L"--tag", L"B"}, true, "B"},
+      // No tag where there is none to read.
+      {{L"scan", L"--port", L"COM1", L"--tag"}, false, ""},
+      {{L"scan", L"--port", L"COM0", L"--tag", L"--json"}, false, ""},
+      {{L"scan", L"--port", L"COM1", L"--tag", L"a\tb"}, false, ""},
+  };
+  for (const TagCase& c : cases) {
+    const ConsoleParse parse = ParseConsoleArgs(c.words);
+    EXPECT_EQ(parse.args.has_value(), c.accepted) << parse.error;
+    EXPECT_EQ(parse.tag, c.tag);
+    if (parse.args) {
+      EXPECT_EQ(parse.args->tag, c.tag);
+    }
+  }
+}
+
+// The file options are checked in pairs, by their text and by what the system says of them.
+TEST(FileOptions, TwoOptionsNamingOneFileAreRefusedByName) {
+  struct FilesCase {
+    std::wstring file, log, trace;
+    const char* refused;  // the two options named, or null
+  };
+  const std::vector<FilesCase> cases = {
+      {L"m.json", L"m.json", L"", "--file and --log"},
+      {L"m.json", L"", L"m.json", "--file and --trace"},
+      {L"", L"l.txt", L"l.txt", "--log and --trace"},
+      {L"m.json", L"l.txt", L"m.json", "--file and --trace"},
+      {L"m.json", L"l.txt", L"t.txt", nullptr},
+      {L"m.json", L"", L"", nullptr},
+      // Another name for one file: here, the same name in another case.
+      {L"m.json", L"M.JSON", L"", "--file and --log"},
+      {L"m.json", L"l.txt", L"L.TXT", "--log and --trace"},
+  };
+  const SameFileTest anyCase = [](const std::wstring& a, const std::wstring& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](wchar_t x, wchar_t y) {
+                        return std::towlower(static_cast<wint_t>(x)) ==
+                               std::towlower(static_cast<wint_t>(y));
+                      });
+  };
+  for (const FilesCase& c : cases) {
+    ConsoleArgs args;
+    args.file = c.file;
+    args.logFile = c.log;
+    args.traceFile = c.trace;
+    const auto refused = FileNamedTwice(args, anyCase);
+    if (c.refused == nullptr) {
+      EXPECT_FALSE(refused.has_value()) << *refused;
+    } else {
+      ASSERT_TRUE(refused.has_value()) << c.refused;
+      EXPECT_EQ(refused->rfind(std::string(c.refused) + " name the same file", 0), 0u)
+          << *refused;
+    }
+  }
+}
+
 TEST(ExitCodes, EveryCodeIsDistinctAndTheHelpListsEachWithItsMeaning) {
   const std::string help = ConsoleHelp();
   std::set<int> seen;
@@ -261,6 +338,19 @@ TEST(ExitCodes, TheReadmeTableIsTheProgramsTable) {
     program[row.code] = row.meaning;
   }
   EXPECT_EQ(readme, program);
+}
+
+// What --help says is logged is what the README says.
+TEST(ConsoleHelp, TheReadmeAndTheHelpSayTheSameOfWhatIsLogged) {
+  std::ifstream file(QUORVEL_SOURCE_DIR "/README.md");
+  const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string flat = std::regex_replace(readme, std::regex(R"(\s+)"), " ");
+  const std::string said = "one JSON line per change tried, whatever its outcome";
+  EXPECT_TRUE(std::regex_search(ConsoleHelp(), std::regex("--log F +append " + said)))
+      << ConsoleHelp();
+  EXPECT_NE(flat.find("--log F (append " + said + ")"), std::string::npos);
+  EXPECT_NE(flat.find("appends one line per change tried, whatever its outcome"),
+            std::string::npos);
 }
 
 // The README shows the station script as it is in its file, less its comments.
@@ -389,6 +479,22 @@ TEST(SettingsFile, ReadsBothVersionsAsWrittenAndAMachineInNumberOrder) {
   EXPECT_EQ(machine->Find(4), nullptr);
 }
 
+// Files as quorvelc has always written them, byte for byte.
+TEST(SettingsFile, ReadsEveryFileEarlierVersionsWrote) {
+  const char* written[] = {
+      R"({"format":"quorvel-axis-settings","version":1,"axis":"0","baudCode":19,"responseDelay":20,"baudRate":57600,"port":"COM1","time":"2026-12-13T03:59:31Z"})"
+      "\n",
+      R"({"format":"quorvel-axis-settings","version":1,"axis":"F","baudCode":4,"responseDelay":-2147483648,"baudRate":9600,"port":"COM255","time":"2026-12-13T03:59:31Z"})"
+      "\n",
+      R"({"format":"quorvel-axis-settings","version":2,"axes":[{"axis":"3","baudCode":4,"responseDelay":255,"baudRate":9600},{"axis":"A","baudCode":19,"responseDelay":20,"baudRate":57600}],"port":"COM2","time":"2026-12-13T03:59:31Z"})"
+      "\n",
+  };
+  for (const char* text : written) {
+    std::string why;
+    EXPECT_TRUE(ParseSettingsFile(text, why).has_value()) << text << why;
+  }
+}
+
 TEST(SettingsFile, RefusesOtherFilesWithAReason) {
   const std::string v1 = R"({"format":"quorvel-axis-settings","version":1,)";
   const std::string v2 = R"({"format":"quorvel-axis-settings","version":2,)";
@@ -417,6 +523,22 @@ TEST(SettingsFile, RefusesOtherFilesWithAReason) {
       {v2 + R"("axes":[{"axis":"1","baudCode":19,"responseDelay":[20]}]})",
        "not one flat object"},
       {"not json", "not one JSON object"},
+      // What the schema refuses, the reader refuses.
+      {v1 + R"("axis":"a","baudCode":19,"responseDelay":20})", "upper case"},
+      {v2 + R"("axes":[{"axis":"c","baudCode":19,"responseDelay":20}]})", "upper case"},
+      {v1 + R"("axis":"0","baudCode":19,"responseDelay":20,"baudRate":9600})",
+       "baud rate that is not the rate of its code 19 (57600) for axis 0"},
+      {v2 + R"("axes":[{"axis":"1","baudCode":4,"responseDelay":20,"baudRate":57600}]})",
+       "baud rate that is not the rate of its code 4 (9600) for axis 1"},
+      {v1 + R"("axis":"0","baudCode":19,"responseDelay":20,"baudRate":null})", "baud rate"},
+      {v1 + R"("axis":"0","baudCode":19,"responseDelay":20,"speed":1})", "field \"speed\""},
+      {v2 + R"("axes":[{"axis":"1","baudCode":4,"responseDelay":20,"port":"COM1"}]})",
+       "field \"port\""},
+      {v2 + R"("axes":[{"axis":"1","baudCode":4,"responseDelay":20}],"axis":"1"})",
+       "field \"axis\""},
+      {v1 + R"("axis":"0","baudCode":19,"responseDelay":20,"port":"com1"})", "port"},
+      {v2 + R"("axes":[{"axis":"1","baudCode":4,"responseDelay":20}],"port":7})", "port"},
+      {v1 + R"("axis":"0","baudCode":19,"responseDelay":20,"time":"yesterday"})", "time"},
   };
   for (const auto& [file, reason] : refused) {
     std::string why;
@@ -435,7 +557,7 @@ class CommissioningTest : public ::testing::Test {
     platform_.openLog = [this](const std::wstring&) { return logOpens_; };
     platform_.appendLog = [this](const std::string& line) {
       log_.push_back(line);
-      return true;
+      return LogWrite::Written;
     };
     platform_.readFile = [this](const std::wstring& path, std::string& bytes) {
       const auto found = files_.find(path);
@@ -589,7 +711,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "get_axes"},
         FailureCase{"QueryRefused", kSetBaud,
                     [](test::FakeBus& bus) { bus.Refuse("memcmd_form1 Q1 0"); },
-                    exit_code::kNoAnswer, "#0301", "memcmd_form1 Q1 0"},
+                    exit_code::kRefused, "#0301", "memcmd_form1 Q1 0"},
         FailureCase{"BaudWriteRefused", kSetBaud,
                     [](test::FakeBus& bus) { bus.Refuse("write_svmem 0 9"); }, exit_code::kRefused,
                     "#0213", "write_svmem 0 9 19"},
@@ -804,7 +926,7 @@ TEST_F(MachineTest, BackupOfAllWritesNoFileWhenOneAxisCannotBeRead) {
 
 TEST_F(MachineTest, RestoreOfAllGoesAxisByAxisAndListsWhatOnlyOneSideHolds) {
   // The file's axis 9 is gone from the bus; the bus's axis C is not in the file.
-  files_[L"m.json"] = MachineText({{7, 18, 40}, {2, 5, 10}, {9, 6, 1}}, "COM2", "t");
+  files_[L"m.json"] = MachineText({{7, 18, 40}, {2, 5, 10}, {9, 6, 1}}, "COM2", kWhen);
   const ConsoleResult result =
       Run({L"restore", L"--port", L"COM2", L"--all", L"--file", L"m.json"});
   EXPECT_EQ(result.exitCode, exit_code::kAxesDiffer) << result.out;
@@ -827,7 +949,7 @@ TEST_F(MachineTest, RestoreOfAllGoesAxisByAxisAndListsWhatOnlyOneSideHolds) {
 }
 
 TEST_F(MachineTest, RestoreOfAllStopsAtTheFirstFailedChangeAndReportsWhatWasDone) {
-  files_[L"m.json"] = MachineText({{2, 5, 10}, {7, 18, 40}, {12, 20, -1}}, "COM2", "t");
+  files_[L"m.json"] = MachineText({{2, 5, 10}, {7, 18, 40}, {12, 20, -1}}, "COM2", kWhen);
   bus_.Refuse("write_svmem 7 12");
   const ConsoleResult result =
       Run({L"restore", L"--port", L"COM2", L"--all", L"--file", L"m.json"});
@@ -842,7 +964,7 @@ TEST_F(MachineTest, RestoreOfAllStopsAtTheFirstFailedChangeAndReportsWhatWasDone
 }
 
 TEST_F(MachineTest, RestoreOfOneAxisTakesItsOwnEntryFromAMachineFile) {
-  files_[L"m.json"] = MachineText({{2, 5, 10}, {7, 18, 40}}, "COM2", "t");
+  files_[L"m.json"] = MachineText({{2, 5, 10}, {7, 18, 40}}, "COM2", kWhen);
   EXPECT_EQ(Run({L"restore", L"--port", L"COM2", L"--axis", L"7", L"--file", L"m.json"}).exitCode,
             exit_code::kDone);
   EXPECT_EQ(bus_.memory[7][kAddressBaudCode], 18);
@@ -880,7 +1002,7 @@ TEST_P(MachineCheckTest, ComparesWithTheFileAndChangesNothing) {
   }
 }
 
-const std::string kMachineAsItIs = MachineText({{2, 19, 33}, {7, 4, 255}, {12, 20, -1}}, "COM2", "t");
+const std::string kMachineAsItIs = MachineText({{2, 19, 33}, {7, 4, 255}, {12, 20, -1}}, "COM2", kWhen);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MachineCheckTest,
@@ -892,24 +1014,71 @@ INSTANTIATE_TEST_SUITE_P(
                   {R"("differences":[])", R"("checked":["2","7","C"])"}},
         CheckCase{"OneDifference",
                   {L"check", L"--port", L"COM2", L"--all", L"--file", L"f.json"},
-                  MachineText({{2, 19, 33}, {7, 4, 250}, {12, 20, -1}}, "COM2", "t"),
+                  MachineText({{2, 19, 33}, {7, 4, 250}, {12, 20, -1}}, "COM2", kWhen),
                   exit_code::kDiffers,
                   {R"("differences":[{"axis":"7","setting":"responseDelay","file":250,"held":255}])"}},
         CheckCase{"AnAxisOfTheFileNoLongerAnswers",
                   {L"check", L"--port", L"COM2", L"--all", L"--file", L"f.json"},
-                  MachineText({{2, 19, 33}, {7, 4, 255}, {9, 4, 0}, {12, 20, -1}}, "COM2", "t"),
+                  MachineText({{2, 19, 33}, {7, 4, 255}, {9, 4, 0}, {12, 20, -1}}, "COM2", kWhen),
                   exit_code::kDiffers,
                   {R"("notAnswering":["9"])", R"("notInFile":[])", R"("differences":[])"}},
         CheckCase{"OneAxisAgainstItsEntry",
                   {L"check", L"--port", L"COM2", L"--axis", L"2", L"--file", L"f.json"},
-                  MachineText({{2, 5, 33}, {7, 4, 0}}, "COM2", "t"),
+                  MachineText({{2, 5, 33}, {7, 4, 0}}, "COM2", kWhen),
                   exit_code::kDiffers,
                   {R"("differences":[{"axis":"2","setting":"baudCode","file":5,"held":19}])"}},
         CheckCase{"OneAxisAgainstAOneAxisFile",
                   {L"check", L"--port", L"COM2", L"--axis", L"7", L"--file", L"f.json"},
-                  BackupText({0, 4, 255}, "COM1", "t"),
+                  BackupText({0, 4, 255}, "COM1", kWhen),
                   exit_code::kDone,
                   {R"("checked":["7"])"}}),
+    test::CaseName());
+
+struct KeptCase {
+  const char* name;
+  std::vector<std::wstring> words;
+  int32_t held;  // what axis 0 holds at its baud-rate address, before and after any write
+  int exitCode;
+  std::vector<std::string> inOutput;
+};
+
+class KeptTest : public CommissioningTest, public ::testing::WithParamInterface<KeptCase> {};
+
+// set, restore and check judge a value by the same rule: the whole 32-bit value, never the last
+// two hex digits the window's list goes by.
+TEST_P(KeptTest, AValueIsKeptOnlyWhenTheWholeValueIsHeld) {
+  const KeptCase& c = GetParam();
+  bus_.memory[0][kAddressBaudCode] = c.held;
+  bus_.addressesNotKept = {kAddressBaudCode};
+  files_[L"f.json"] = BackupText({0, 19, 255}, "COM1", "2026-12-13T00:00:00Z");
+  const ConsoleResult result = Run(c.words);
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+  for (const std::string& part : c.inOutput) {
+    EXPECT_NE(result.out.find(part), std::string::npos) << part << " in " << result.out;
+  }
+}
+
+const std::vector<std::wstring> kSetTo57600 = {L"set", L"--port", L"COM1", L"--axis", L"0",
+                                               L"--baud", L"57600"};
+const std::vector<std::wstring> kRestoreF = {L"restore", L"--port", L"COM1", L"--axis", L"0",
+                                             L"--file", L"f.json"};
+const std::vector<std::wstring> kCheckF = {L"check", L"--port", L"COM1", L"--axis", L"0",
+                                           L"--file", L"f.json"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptTest,
+    ::testing::Values(
+        KeptCase{"SetHeldTheCode", kSetTo57600, 19, exit_code::kDone,
+                 {R"("readBack":19,"outcome":"verified")"}},
+        KeptCase{"SetHeldTheCodeInTheLowByteOnly", kSetTo57600, 0x113, exit_code::kNotKept,
+                 {R"("readBack":275,"outcome":"not kept")", "code 275 (not a rate of the table)"}},
+        KeptCase{"RestoreHeldTheCodeInTheLowByteOnly", kRestoreF, 0x113, exit_code::kNotKept,
+                 {R"("readBack":275,"outcome":"not kept")"}},
+        KeptCase{"RestoreHeldANegativeCode", kRestoreF, -237, exit_code::kNotKept,
+                 {R"("readBack":-237,"outcome":"not kept")"}},
+        KeptCase{"CheckHeldTheCode", kCheckF, 19, exit_code::kDone, {R"("differences":[])"}},
+        KeptCase{"CheckHeldTheCodeInTheLowByteOnly", kCheckF, 0x113, exit_code::kDiffers,
+                 {R"({"axis":"0","setting":"baudCode","file":19,"held":275})"}}),
     test::CaseName());
 
 TEST_F(CommissioningTest, AMalformedBackupStopsBeforeAnythingIsSent) {
@@ -953,7 +1122,7 @@ TEST_F(CommissioningTest, AFailureBeforeAnyChangeStillListsTheChangesAsNone) {
 TEST_F(CommissioningTest, ALogLineThatCannotBeWrittenStopsTheChangesWithItsOwnCode) {
   platform_.appendLog = [this](const std::string& line) {
     log_.push_back(line);
-    return false;
+    return LogWrite::NotWritten;
   };
   const ConsoleResult result = Run({L"set", L"--port", L"COM1", L"--axis", L"0", L"--baud",
                                     L"57600", L"--delay", L"20", L"--log", L"l"});
@@ -965,6 +1134,107 @@ TEST_F(CommissioningTest, ALogLineThatCannotBeWrittenStopsTheChangesWithItsOwnCo
       << result.out;
   EXPECT_NE(std::get<std::string>(Fields(result).at("error")).find("could not be written"),
             std::string::npos);
+}
+
+TEST_F(CommissioningTest, ALogWhoseLockCannotBeTakenIsNotWrittenAndSaysSo) {
+  platform_.appendLog = [](const std::string&) { return LogWrite::NotLocked; };
+  const ConsoleResult result = Run({L"set", L"--port", L"COM1", L"--axis", L"0", L"--baud",
+                                    L"57600", L"--delay", L"20", L"--log", L"l"});
+  EXPECT_EQ(result.exitCode, exit_code::kFileNotWritten) << result.out;
+  EXPECT_EQ(std::count(bus_.calls.begin(), bus_.calls.end(), "write_svmem 0 12 20"), 0);
+  EXPECT_NE(std::get<std::string>(Fields(result).at("error")).find("its lock could not be taken"),
+            std::string::npos)
+      << result.out;
+}
+
+// Whichever two of --file, --log and --trace name one file, for every command that takes both:
+// bad usage, before the bus, the log, the trace or any file is touched.
+TEST_F(CommissioningTest, TwoOptionsNamingOneFileTouchNothing) {
+  files_[L"m.json"] = BackupText({0, 19, 20}, "COM1", kWhen);
+  const std::map<std::wstring, std::string> before = files_;
+  int logsOpened = 0;
+  int tracesStarted = 0;
+  platform_.openLog = [&logsOpened](const std::wstring&) { return ++logsOpened > 0; };
+  platform_.startTrace = [&tracesStarted] { ++tracesStarted; };
+  // Another name for the same file: the platform knows it.
+  platform_.sameFile = [](const std::wstring& a, const std::wstring& b) {
+    return (a == L"m.json" || a == L".\\M.JSON") && (b == L"m.json" || b == L".\\M.JSON");
+  };
+  const std::vector<std::wstring> fileCommands = {L"backup", L"restore", L"check"};
+  const std::vector<std::wstring> allCommands = {L"scan",   L"show",    L"set",
+                                                 L"backup", L"restore", L"check"};
+  struct Pair {
+    const wchar_t* first;
+    const wchar_t* second;
+    const std::vector<std::wstring>& commands;
+  };
+  for (const Pair& pair : {Pair{L"--file", L"--log", fileCommands},
+                           Pair{L"--file", L"--trace", fileCommands},
+                           Pair{L"--log", L"--trace", allCommands}}) {
+    for (const std::wstring& command : pair.commands) {
+      for (const wchar_t* otherName : {L"m.json", L".\\M.JSON"}) {
+        std::vector<std::wstring> words = {command, L"--port", L"COM1", L"--axis", L"0",
+                                           pair.first, L"m.json", pair.second, otherName};
+        if (command == L"scan") {
+          words.erase(words.begin() + 3, words.begin() + 5);
+        }
+        if (command == L"set") {
+          words.insert(words.end(), {L"--delay", L"20"});
+        }
+        if (std::wstring(pair.first) != L"--file" &&
+            std::find(fileCommands.begin(), fileCommands.end(), command) != fileCommands.end()) {
+          words.insert(words.end(), {L"--file", L"other.json"});
+        }
+        const ConsoleResult result = Run(words);
+        const std::string what = ToUtf8(command) + " " + ToUtf8(pair.first) + " " +
+                                 ToUtf8(pair.second) + " " + ToUtf8(otherName);
+        EXPECT_EQ(result.exitCode, exit_code::kUsage) << what << ": " << result.out;
+        EXPECT_NE(std::get<std::string>(Fields(result).at("error")).find("name the same file"),
+                  std::string::npos)
+            << what << ": " << result.out;
+      }
+    }
+  }
+  EXPECT_TRUE(bus_.calls.empty());
+  EXPECT_EQ(files_, before);
+  EXPECT_EQ(logsOpened, 0);
+  EXPECT_EQ(tracesStarted, 0);
+}
+
+// The trace is opened as every file the command writes: only once all it reads has been read.
+TEST_F(CommissioningTest, TheTraceStartsOnlyOnceTheFilesHaveBeenChecked) {
+  std::vector<std::string> order;
+  platform_.startTrace = [&order] { order.push_back("trace"); };
+  platform_.openLog = [&order](const std::wstring&) {
+    order.push_back("log");
+    return true;
+  };
+  files_[L"bad.json"] = R"({"format":"quorvel-axis-settings","version":1,"axis":"a"})";
+  const ConsoleResult refused = Run({L"restore", L"--port", L"COM1", L"--axis", L"0", L"--file",
+                                     L"bad.json", L"--trace", L"t.txt", L"--log", L"l.txt"});
+  EXPECT_EQ(refused.exitCode, exit_code::kUsage);
+  EXPECT_TRUE(order.empty());
+  EXPECT_TRUE(bus_.calls.empty());
+
+  const ConsoleResult done = Run({L"show", L"--port", L"COM1", L"--axis", L"0", L"--trace",
+                                  L"t.txt", L"--log", L"l.txt"});
+  EXPECT_EQ(done.exitCode, exit_code::kDone) << done.out;
+  EXPECT_EQ(order, (std::vector<std::string>{"log", "trace"}));
+}
+
+// Every ending of check, an early one too, says which axes it read.
+TEST_F(CommissioningTest, CheckAlwaysSaysWhichAxesItRead) {
+  files_[L"f.json"] = BackupText({0, 4, 255}, "COM1", kWhen);
+  bus_.states = {kZvntStateNoConnection};
+  const ConsoleResult result =
+      Run({L"check", L"--port", L"COM1", L"--axis", L"0", L"--file", L"f.json"});
+  EXPECT_EQ(result.exitCode, exit_code::kNoConnection);
+  EXPECT_NE(result.out.find(R"("checked":[])"), std::string::npos) << result.out;
+
+  const ConsoleResult failure =
+      ConsoleFailure(true, exit_code::kLibrary, "no library", "check", "STATION-3", "SN-77");
+  EXPECT_NE(failure.out.find(R"("tag":"SN-77")"), std::string::npos) << failure.out;
+  EXPECT_NE(failure.out.find(R"("checked":[])"), std::string::npos) << failure.out;
 }
 
 // The trace is for service: one that could not be written is said once, and the command goes on

@@ -588,9 +588,25 @@ INSTANTIATE_TEST_SUITE_P(
         NotKeptCase{"HeldCodeOutsideTheTable",
                     0x1FF,
                     6,
-                    {Notice(L"Baud rate not kept: wrote 57600 bps (13), holds ? (FF).")}},
-        // The window knows a code by its last two hex digits only.
-        NotKeptCase{"SameLastTwoDigits", 0x104, 0, {}}, NotKeptCase{"AlreadyHeld", 4, 0, {}}),
+                    {Notice(L"Baud rate not kept: wrote 57600 bps (13), holds no rate of the "
+                            L"table (1FF).")}},
+        // The list shows a code by its last two hex digits; the verdict takes the whole value.
+        NotKeptCase{"SameLastTwoDigits",
+                    0x104,
+                    0,
+                    {Notice(L"Baud rate not kept: wrote 9600 bps (04), holds no rate of the "
+                            L"table (104).")}},
+        NotKeptCase{"WrittenCodeInTheLowByte",
+                    0x113,
+                    6,
+                    {Notice(L"Baud rate not kept: wrote 57600 bps (13), holds no rate of the "
+                            L"table (113).")}},
+        NotKeptCase{"Negative",
+                    -1,
+                    6,
+                    {Notice(L"Baud rate not kept: wrote 57600 bps (13), holds no rate of the "
+                            L"table (FFFFFFFF).")}},
+        NotKeptCase{"AlreadyHeld", 4, 0, {}}),
     test::CaseName());
 
 TEST_F(Quorvel1ChangeTest, AResponseDelayTheAxisDidNotKeepIsNamed) {

@@ -179,5 +179,87 @@ TEST_F(ConsoleMachineTest, OneAxisIsCheckedAgainstAOneAxisFileAndAMismatchChange
   EXPECT_TRUE(ChangingCalls().empty());
 }
 
+// --file, --log and --trace name one file, by the same name or another: for every pair, with
+// every command that takes both, bad usage, nothing sent, and the machine file as it was.
+TEST_F(ConsoleMachineTest, EachFileOptionNeedsAFileOfItsOwn) {
+  ASSERT_EQ(Run(L"backup --port COM2 --all --file machine.json").exitCode, 0u);
+  ASSERT_EQ(Run(L"backup --port COM2 --all --file other.json").exitCode, 0u);
+  const std::string machine = test::ReadBytes(folder_.File(L"machine.json"));
+  ASSERT_FALSE(machine.empty());
+  ASSERT_TRUE(CreateHardLinkW(folder_.File(L"machine-link.json").c_str(),
+                              folder_.File(L"machine.json").c_str(), nullptr));
+  std::vector<std::wstring> otherNames = {L"machine.json", L"MACHINE.JSON",
+                                          folder_.File(L"machine.json"), L"machine-link.json",
+                                          L"sub\\..\\machine.json"};
+  wchar_t shortName[MAX_PATH] = {};
+  const DWORD shortLength =
+      GetShortPathNameW(folder_.File(L"machine.json").c_str(), shortName, MAX_PATH);
+  if (shortLength > 0 && shortLength < MAX_PATH) {
+    otherNames.emplace_back(shortName, shortLength);
+  }
+  CreateDirectoryW(folder_.File(L"sub").c_str(), nullptr);
+
+  struct Pair {
+    std::wstring first;
+    std::wstring second;
+    std::vector<std::wstring> commands;
+  };
+  const std::vector<Pair> pairs = {
+      {L"--file", L"--log", {L"backup", L"restore", L"check"}},
+      {L"--file", L"--trace", {L"backup", L"restore", L"check"}},
+      {L"--log", L"--trace", {L"scan", L"show", L"set", L"backup", L"restore", L"check"}},
+  };
+  size_t run = 0;
+  for (const Pair& pair : pairs) {
+    for (const std::wstring& command : pair.commands) {
+      const std::wstring& otherName = otherNames[run++ % otherNames.size()];
+      std::wstring line = command + L" --port COM2 --json " +
+                          (command == L"scan" ? L"" : L"--axis 3 ") + pair.first +
+                          L" machine.json " + pair.second + L" \"" + otherName + L"\"";
+      if (command == L"set") {
+        line += L" --delay 1";
+      }
+      if (pair.first != L"--file" && command != L"scan" && command != L"show" &&
+          command != L"set") {
+        line += L" --file other.json";
+      }
+      const ConsoleRun refused = Run(line);
+      const std::string what = ToUtf8(line);
+      EXPECT_EQ(refused.exitCode, 1u) << what << "\n" << refused.out << refused.err;
+      EXPECT_NE(refused.err.find("name the same file"), std::string::npos) << what << refused.err;
+      EXPECT_FALSE(Called("_init_zvnt_config@24")) << what;
+      EXPECT_EQ(test::ReadBytes(folder_.File(L"machine.json")), machine) << what;
+    }
+  }
+  EXPECT_EQ(Held(L"3", "responseDelay"), 10);
+
+  // Names of files not there yet: the same folder and name, in any case, is one file.
+  for (const wchar_t* line :
+       {L"backup --port COM2 --all --file new.json --trace .\\NEW.JSON",
+        L"scan --port COM2 --log new.log --trace sub\\..\\New.Log"}) {
+    const ConsoleRun refused = Run(line);
+    EXPECT_EQ(refused.exitCode, 1u) << ToUtf8(line) << refused.err;
+    EXPECT_FALSE(test::FileExists(folder_.File(L"new.json")));
+    EXPECT_FALSE(test::FileExists(folder_.File(L"new.log")));
+  }
+  // Different files in one folder are not one.
+  const ConsoleRun apart = Run(L"scan --port COM2 --log new.log --trace new.trace");
+  EXPECT_EQ(apart.exitCode, 0u) << apart.err;
+}
+
+// A command that reads a file opens nothing for writing, a trace neither, before the file is
+// read and found good.
+TEST_F(ConsoleMachineTest, NoFileIsWrittenBeforeTheInputsAreChecked) {
+  test::WriteBytes(folder_.File(L"bad.json"), R"({"format":"quorvel-axis-settings","version":1})");
+  for (const wchar_t* line :
+       {L"restore --port COM2 --axis 3 --file bad.json --trace t.txt --log l.txt",
+        L"check --port COM2 --all --file missing.json --trace t.txt --log l.txt"}) {
+    const ConsoleRun refused = Run(line);
+    EXPECT_EQ(refused.exitCode, 1u) << ToUtf8(line) << refused.err;
+    EXPECT_FALSE(test::FileExists(folder_.File(L"t.txt"))) << ToUtf8(line);
+    EXPECT_FALSE(test::FileExists(folder_.File(L"l.txt"))) << ToUtf8(line);
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

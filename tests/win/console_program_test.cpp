@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The baud rate is written and stored but not kept: nothing after its read-back.
         ExitCase{"BaudRateNotKept", "not-stored 9\n",
                  L"set --port COM1 --axis 0 --baud 57600 --delay 20", 6, "", "_read_svmem@12 0 12"},
-        ExitCase{"QueryRefused", "refuse _memcmd_form1@24\n", L"show --port COM1 --axis 0", 4,
+        ExitCase{"QueryRefused", "refuse _memcmd_form1@24\n", L"show --port COM1 --axis 0", 5,
                  "#0301", "_memcmd_form1@24 \"Q1\" 0 0 0"},
         ExitCase{"BadPortAbove255", "", L"scan --port COM256", 1, "", ""},
         ExitCase{"BadPortZero", "", L"scan --port COM0", 1, "", ""},
@@ -187,6 +187,17 @@ TEST_F(ConsoleProgramTest, WithoutTheLibraryItSaysWhereItLookedAndExitsTwo) {
   EXPECT_EQ(run.exitCode, 2u);
   EXPECT_NE(run.err.find("ZVNTCOM.DLL was not found"), std::string::npos) << run.err;
   EXPECT_EQ(std::get<int64_t>(Fields(run).at("exitCode")), 2);
+
+  // The unit is named in every answer, whatever ended the command.
+  for (const wchar_t* line : {L"show --tag SN-77 --json --port COM1 --axis 0",
+                              L"check --tag=SN-77 --json --port COM1 --all --file m.json",
+                              L"show --tag SN-77 --json --port COM0 --axis 0"}) {
+    const ConsoleRun tagged = Run(line);
+    EXPECT_NE(tagged.exitCode, 0u);
+    const FlatJson fields = Fields(tagged);
+    ASSERT_TRUE(fields.count("tag")) << tagged.out;
+    EXPECT_EQ(std::get<std::string>(fields.at("tag")), "SN-77");
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -47,6 +48,9 @@ struct ScriptCase {
   std::string busConfig;
   std::vector<std::wstring> environment;
   int quorvelcExit;  // of the command that failed, as its JSON answer says; 0: the unit passes
+  const char* failedStep = "set";  // "set" or "backup"
+  // A folder where the backup file would go, so that it cannot be written.
+  bool backupFileBlocked = false;
 };
 
 class StationScriptTest : public ::testing::TestWithParam<ScriptCase> {};
@@ -60,8 +64,14 @@ TEST_P(StationScriptTest, TakesItsSuccessBranchOnlyForAGoodUnit) {
   environment.insert(environment.begin(), c.environment.begin(), c.environment.end());
   ConsoleOptions options;
   options.environment = environment;
+  if (c.backupFileBlocked) {
+    ASSERT_TRUE(CreateDirectoryW(station.Folder().File(L"SN-0042.json").c_str(), nullptr));
+  }
   const ConsoleRun run = station.Runner().RunCommand(L"cmd.exe /c station.cmd SN-0042", options);
-  const std::string result = test::ReadBytes(station.Folder().File(L"SN-0042.result.json"));
+  const std::string step = c.failedStep;
+  const std::string answerFile = step == "set" ? "SN-0042.result.json" : "SN-0042.backup.json";
+  const std::string result = test::ReadBytes(
+      station.Folder().File(std::wstring(answerFile.begin(), answerFile.end())));
   test::KeepJsonForSchemaCheck("output", result);
   ASSERT_FALSE(result.empty()) << run.out << run.err;
   if (c.quorvelcExit == exit_code::kDone) {
@@ -75,8 +85,8 @@ TEST_P(StationScriptTest, TakesItsSuccessBranchOnlyForAGoodUnit) {
                                  test::ReadBytes(station.Folder().File(L"line3.jsonl")));
   } else {
     EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
-    EXPECT_NE(run.out.find("FAILED SN-0042 (quorvelc exit code " +
-                           std::to_string(c.quorvelcExit) + ")"),
+    EXPECT_NE(run.out.find("FAILED SN-0042 at " + step + " (quorvelc exit code " +
+                           std::to_string(c.quorvelcExit) + "): see " + answerFile),
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("PASSED"), std::string::npos) << run.out;
@@ -96,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"AxisDoesNotAnswer", "axis COM12 5\n", {}, exit_code::kNoAnswer},
         ScriptCase{"TwoAxesAnswer", "axis COM12 0\naxis COM12 5\n", {}, exit_code::kSeveralAxes},
         ScriptCase{"LogCannotBeWritten", "axis COM12 0\n", {L"LOG=no-such-folder\\line3.jsonl"},
-                   exit_code::kUsage}),
+                   exit_code::kUsage},
+        ScriptCase{"BackupCannotBeWritten", "axis COM12 0\n", {}, exit_code::kFileNotWritten,
+                   "backup", true}),
     test::CaseName());
 
 struct CrashCase {
@@ -419,6 +431,93 @@ TEST(SharedLog, FourStationsAppendingAtOnceLoseAndSplitNoLine) {
     EXPECT_TRUE(seen.insert(m[1].str() + " " + m[2].str()).second) << line;
   }
   EXPECT_EQ(seen.size(), static_cast<size_t>(4 * runs * 2));
+}
+
+// The small drive that map-small-drive mapped as S: (a 64 KiB tmpfs); none elsewhere.
+std::optional<std::wstring> SmallDrive(std::string& why) {
+  ULARGE_INTEGER total{};
+  if (!GetDiskFreeSpaceExW(L"S:\\", nullptr, &total, nullptr)) {
+    why = "no drive S: (tests/win/map-small-drive maps one where a tmpfs can be mounted)";
+    return std::nullopt;
+  }
+  if (total.QuadPart > 1024 * 1024) {
+    why = "S: is not the small drive of tests/win/map-small-drive";
+    return std::nullopt;
+  }
+  return L"S:\\quorvel-full-log";
+}
+
+// A station whose line was cut by a full disk leaves a line without its end; the next station
+// starts its line on a line of its own, so that only the cut one cannot be read.
+TEST(SharedLog, ALineCutByAFullDiskSpoilsNoOtherLine) {
+  std::string why;
+  const auto folder = SmallDrive(why);
+  if (!folder) {
+    GTEST_SKIP() << why;
+  }
+  const std::wstring log = *folder + L"\\line.jsonl";
+  const std::wstring filler = *folder + L"\\filler";
+  DeleteFileW(log.c_str());
+  DeleteFileW(filler.c_str());
+  CreateDirectoryW(folder->c_str(), nullptr);
+  Station station("setup 0 passes\naxis COM1 0\n");
+  auto change = [&](int delay) {
+    return station.Runner().Run(L"set --port COM1 --axis 0 --delay " + std::to_wstring(delay) +
+                                L" --tag ST-" + std::to_wstring(delay) + L" --log " + log);
+  };
+  const ConsoleRun first = change(11);
+  ASSERT_EQ(first.exitCode, 0u) << first.err;
+  const std::string line = test::ReadBytes(log);
+  ASSERT_GT(line.size(), 100u);
+
+  // Whole lines until the last page of the file has less room than a line, then a file that
+  // takes every other page.
+  constexpr size_t kPage = 4096;
+  std::string text = line;
+  while (kPage - text.size() % kPage >= line.size() - 60) {
+    text += line;
+  }
+  test::WriteBytes(log, text);
+  HANDLE fill = CreateFileW(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(fill, INVALID_HANDLE_VALUE);
+  const std::string page(kPage, 'x');
+  DWORD written = kPage;
+  for (int i = 0; i < 64 && written == kPage; ++i) {
+    if (!WriteFile(fill, page.data(), kPage, &written, nullptr)) {
+      break;
+    }
+  }
+  CloseHandle(fill);
+
+  const ConsoleRun cut = change(12);
+  EXPECT_EQ(cut.exitCode, static_cast<DWORD>(exit_code::kFileNotWritten)) << cut.err;
+  const std::string afterCut = test::ReadBytes(log);
+  ASSERT_GT(afterCut.size(), text.size()) << "the line was not cut but left out";
+  ASSERT_NE(afterCut.back(), '\n');
+
+  ASSERT_TRUE(DeleteFileW(filler.c_str()));
+  const ConsoleRun next = change(13);
+  EXPECT_EQ(next.exitCode, 0u) << next.err;
+
+  const std::vector<std::string> lines = test::Lines(test::ReadBytes(log));
+  std::string whole;
+  size_t unreadable = 0;
+  for (const std::string& each : lines) {
+    if (ParseJsonObject(each).has_value()) {
+      whole += each + "\n";
+    } else {
+      ++unreadable;
+      EXPECT_EQ(afterCut.substr(text.size()), each) << "only the cut line may be unreadable";
+    }
+  }
+  EXPECT_EQ(unreadable, 1u);
+  test::KeepJsonForSchemaCheck("log-line", whole);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find(R"("tag":"ST-13")"), std::string::npos) << lines.back();
+  EXPECT_EQ(test::Lines(whole).size(), text.size() / line.size() + 1);
+  DeleteFileW(log.c_str());
+  RemoveDirectoryW(folder->c_str());
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(StringTableTest, TheTrailingAndDoubleSpacesOfSlot211Survive) {
 TEST_F(StringTableTest, OwnNoticesExistInEveryLanguageWithTheirArguments) {
   // How many arguments each notice is given, in the order of ExtraText.
   constexpr std::array<int, static_cast<size_t>(ExtraText::Count)> kArguments = {
-      1, 2, 1, 1, 1, 1, 1, 3, 2, 4, 2, 2, 1, 1, 1, 1, 2, 3, 2, 3, 2, 1};
+      1, 2, 1, 1, 1, 1, 1, 3, 2, 4, 2, 2, 1, 1, 1, 1, 2, 3, 2, 3, 2, 1, 0};
   for (int base : {0, 2000, 4000}) {
     for (int i = 0; i < static_cast<int>(ExtraText::Count); ++i) {
       const int id = base + kExtraTextFirstId + i;

@@ -609,6 +609,24 @@ TEST_F(ToolTest, AChangeTheAxisDidNotKeepIsNamedWithBothValues) {
   EXPECT_TRUE(run->NoMessageBox());
 }
 
+// An axis that holds 0x113 where 0x13 (57600 bps) was written holds another value: the list
+// shows 57600 bps by its last two digits, the notice names the whole value, no rate of the table.
+TEST_F(ToolTest, AValueThatMatchesOnlyInItsLastTwoDigitsWasNotKept) {
+  Install("axis COM1 0 9=0x113\nnot-stored 9\n");
+  auto run = Start(L"-E");
+  HWND axisWindow = Search(*run, 0);
+  ASSERT_NE(axisWindow, nullptr);
+
+  SendMessageW(Control(axisWindow, kComboBaud), CB_SETCURSEL, 6, 0);  // 57600 bps
+  test::Click(Control(axisWindow, kSetBaud));
+  const test::MessageBoxContent box = CloseMessageBox(*run);
+  EXPECT_EQ(box.text,
+            L"The axis did not keep the baud rate: the setting did not take.\n"
+            L"Written: 57600 bps (code 13)\nThe axis holds: no rate of the table (code 113)");
+  EXPECT_EQ(Text(Control(axisWindow, kComboBaud)), L"57600 bps");
+  EXPECT_TRUE(run->NoMessageBox());
+}
+
 // The search's own queries are the first two; the third is the one after the renumbering.
 TEST_F(ToolTest, ARenumberedAxisThatDoesNotAnswerUnderItsNewNumberIsNamed) {
   Install("refuse _memcmd_form1@24 call 3\n");

@@ -34,6 +34,7 @@ MainModule EnglishModule() {
       L"Axis %2 on %1 refused Q1 (%3).",
       L"Axis %2 on %1 not read.",
       L"No axis window for %1.",
+      L"no rate of the table",
   };
   return shared;
 }

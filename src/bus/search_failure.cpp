@@ -80,7 +80,7 @@ SearchReason DiagnoseSearch(const KelWrapper& bus, SerialPortList* ports, int nu
     return {SearchFailure::NoAxis};
   }
   const SearchReason library{bus.LastOutcome() == SearchOutcome::TimedOut ? SearchFailure::TimedOut
-                                                                           : SearchFailure::NoBus};
+                                                                          : SearchFailure::NoBus};
   if (ports == nullptr || number <= 0) {
     return library;
   }

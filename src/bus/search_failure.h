@@ -53,10 +53,10 @@ const char* SearchFailureWord(SearchFailure failure);
 // is said to be so. An open can take seconds (a Bluetooth port connects first): it is waited for
 // only so long.
 struct PortLookLimits {
-  uint64_t openBoundMs = 3000;    // the whole look, every open included
-  uint64_t releaseBoundMs = 1000; // how long a port in use is looked at again
-  uint64_t againAfterMs = 50;     // between two looks at a port in use
-  uint32_t waitSliceMs = 10;      // the longest wait for input between two asks of an open
+  uint64_t openBoundMs = 3000;     // the whole look, every open included
+  uint64_t releaseBoundMs = 1000;  // how long a port in use is looked at again
+  uint64_t againAfterMs = 50;      // between two looks at a port in use
+  uint32_t waitSliceMs = 10;       // the longest wait for input between two asks of an open
 };
 
 // Opens the port alone, on a thread of its own where the port list has one, while `pump` keeps

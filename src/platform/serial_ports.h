@@ -35,8 +35,8 @@ enum class PortAccess {
 
 struct PortCheck {
   PortAccess access = PortAccess::Opens;
-  uint32_t error = 0;     // the system's error number, where the open failed
-  std::wstring errorText; // the system's words for it, without a closing full stop
+  uint32_t error = 0;      // the system's error number, where the open failed
+  std::wstring errorText;  // the system's words for it, without a closing full stop
   bool operator==(const PortCheck&) const = default;
 };
 

@@ -1,7 +1,7 @@
 // End to end: why a search failed, as the port window and quorvelc say it, for ports that the
-// Wine prefix maps to a device that opens (COM7), to a file this test holds (COM8, "in use"),
-// or to nothing (COM9); see map-test-ports. The stand-in library has a bus on none of them, and
-// one with no axis on COM3.
+// Wine prefix maps to a device that opens (COM7), to a file this test or the stand-in library
+// holds (COM8, "in use"), or to nothing (COM9); see map-test-ports. The stand-in library has a
+// bus on none of them, and one with no axis on COM3.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -124,13 +124,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "no axis answers"},
         // A library that holds its port from the set-up and lets it go on a thread of its own
         // a moment after its close has returned: free by then, so the library's answer stands.
-        ReasonCase{"PortLetGoLate", 7, "release-port 300 ms\n", false, "no-bus",
-                   L"The bus could not be set up on COM7. Check the cable and the axes' power.",
+        // (COM8: a file, which Wine opens alone as Windows opens a port; the device behind
+        // COM7 may be opened twice.)
+        ReasonCase{"PortLetGoLate", 8, "release-port 300 ms\n", false, "no-bus",
+                   L"The bus could not be set up on COM8. Check the cable and the axes' power.",
                    "could not set up the bus"},
         // Still held when the look has ended, a second after the close.
-        ReasonCase{"PortLetGoTooLate", 7, "release-port 2500 ms\n", false, "port-in-use",
-                   L"COM7 is in use by another program. Close that program and search again.",
-                   "COM7 is in use by another program"}),
+        ReasonCase{"PortLetGoTooLate", 8, "release-port 2500 ms\n", false, "port-in-use",
+                   L"COM8 is in use by another program. Close that program and search again.",
+                   "COM8 is in use by another program"}),
     test::CaseName());
 
 // The axis the search found refuses its query: said as that, in both programs.

@@ -837,7 +837,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "axis 0 does not answer on COM5", 0},
         ReasonCase{"FoundThenQueryRefused", kShow5,
                    [](test::FakeBus& bus) { bus.Refuse("memcmd_form1 Q1 0"); }, {kOpens},
-                   exit_code::kNoAnswer, R"(query-refused")",
+                   exit_code::kRefused, R"(query-refused")",
                    "axis 0 did not accept the query (#0301)", 0},
         ReasonCase{"FoundThenNotRead", kShow5,
                    [](test::FakeBus& bus) { bus.Refuse("read_svmem 0 12"); }, {kOpens},

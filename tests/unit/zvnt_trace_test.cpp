@@ -283,9 +283,8 @@ TEST_F(ZvntTraceTest, TheCallsHeadIsOutBeforeTheCallAndItsEndAfter) {
   EXPECT_EQ(written_.Text(), duringCall + " -> 1 250us\r\n");
 }
 
-// The library raises an exception that never comes back out of it: the line stops after the
-// arguments while the program learns of it; then the fault ends it, and the close after the
-// fault is a line of its own.
+// The library raises an exception that leaves it: the line keeps the call's name and arguments
+// and is ended by the fault at once; the close after the fault is a line of its own.
 TEST_F(ZvntTraceTest, ACallThatCrashedKeepsItsNameAndArgumentsAndIsEndedByTheFault) {
   const auto trace = MakeTrace();
   ZvntCallGuard guard(real_);
@@ -298,15 +297,14 @@ TEST_F(ZvntTraceTest, ACallThatCrashedKeepsItsNameAndArgumentsAndIsEndedByTheFau
   };
   int32_t value = 0;
   EXPECT_THROW(guard.Api().read_svmem(2, 12, &value), Swallowed);
-  const std::string upToTheCrash =
-      std::string(kTime) + " _reopen_zvnt@0 -> 1 250us\r\n" + kTime + " _read_svmem@12 2 12 &value";
-  EXPECT_EQ(written_.Text(), upToTheCrash);
-
-  EXPECT_EQ(guard.Api().load_param(2), 0);  // finds the fault, and is not made
   EXPECT_TRUE(guard.Stopped());
+  const std::string upToTheClose = std::string(kTime) + " _reopen_zvnt@0 -> 1 250us\r\n" + kTime +
+                                   " _read_svmem@12 2 12 &value -> exception 0xC0000005 290us\r\n";
+  EXPECT_EQ(written_.Text(), upToTheClose);
+
+  EXPECT_EQ(guard.Api().load_param(2), 0);  // not made after the fault
   guard.CloseAfterFault();
-  EXPECT_EQ(written_.Text(), upToTheCrash + " -> exception 0xC0000005 290us\r\n" + kTime +
-                                 " _close_zvnt_brk@0 -> 1 250us\r\n");
+  EXPECT_EQ(written_.Text(), upToTheClose + kTime + " _close_zvnt_brk@0 -> 1 250us\r\n");
   EXPECT_EQ(library.calls, (std::vector<std::string>{"reopen", "read 2 12", "close"}));
 }
 

@@ -62,8 +62,8 @@ struct SearchLimits {
   // at the slowest baud rate over all sixteen axis numbers takes a few seconds.
   uint64_t timeoutMs = 30000;
   // How much of each interval the library may be asked back to back, in thousandths. A library
-  // may set up one step per call (the maker's own loop called it without a pause, thousands of
-  // times): at one call per interval such a set-up would never end. One that sets up by itself
+  // may set up one step per call, written for a caller that asks again without a pause, thousands
+  // of times: at one call per interval such a set-up would never end. One that sets up by itself
   // needs no more than one call per interval, and its bursts are what the search costs the PC:
   // 10 thousandths of 20 ms is 0.2 ms, a 1 % share of a core.
   uint32_t burstPerMille = 10;

@@ -428,8 +428,8 @@ class Slots {
   int lastTicks_ = -1;
 };
 
-// A library that sets up one step per call, as the maker's loop that called it without a pause
-// expected: its steps come in bursts, so that thousands of them end in seconds.
+// A library that sets up one step per call, written for a caller that asks again without a
+// pause: its steps come in bursts, so that thousands of them end in seconds.
 TEST(SearchBursts, ALibraryThatSetsUpOneStepPerCallConnectsWellWithinTheBounds) {
   struct Case {
     const char* name;

@@ -16,6 +16,12 @@ constexpr double kProgressMax = 16383;
 // A clock that does not move (or moves in coarse steps) must not keep the window waiting; no
 // library whose calls take a tenth of a microsecond or more meets this within a burst.
 constexpr uint32_t kMostCallsPerSlot = 4096;
+// On a PC where each call costs more than the slot's share allows (a slow or busy machine, an
+// emulated one), the share alone would leave one call per slot, and a set-up of one step per call
+// would end only in minutes. A slot makes at least this many calls while they fit into
+// kLeastCallsWithinUs: a library whose calls take longer is still asked once per slot.
+constexpr uint32_t kLeastCallsPerSlot = 16;
+constexpr uint64_t kLeastCallsWithinUs = 1000;
 
 // The tick runs only while a search polls.
 class ModalTickWhilePolling {
@@ -134,8 +140,9 @@ SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicat
 }
 
 // The library is asked back to back until it has finished or the slot's share of the interval
-// has passed. The time is read after every call, so a library whose calls are slow is asked
-// once per slot, as before, and the windows are repainted between its calls by the call guard.
+// has passed (and, where calls are slow, until the least count of calls has been made within its
+// time). The time is read after every call, so a library whose calls are slow is asked once per
+// slot, as before, and the windows are repainted between its calls by the call guard.
 void KelWrapper::PollSlot(Polling& polling) {
   polling.inSlot = true;
   const uint64_t burstUs = uint64_t{limits_.pollIntervalMs} * limits_.burstPerMille;
@@ -148,7 +155,10 @@ void KelWrapper::PollSlot(Polling& polling) {
       polling.outcome = SearchOutcome::NotFound;
       break;
     }
-    if (calls >= kMostCallsPerSlot || pump_.NowUs() - began >= burstUs) {
+    const uint64_t spentUs = pump_.NowUs() - began;
+    const bool shareSpent =
+        spentUs >= burstUs && (calls >= kLeastCallsPerSlot || spentUs >= kLeastCallsWithinUs);
+    if (calls >= kMostCallsPerSlot || shareSpent) {
       break;
     }
   }

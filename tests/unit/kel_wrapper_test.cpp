@@ -440,7 +440,10 @@ TEST(SearchBursts, ALibraryThatSetsUpOneStepPerCallConnectsWellWithinTheBounds) 
   for (const Case& c : {Case{"ThreeThousandSteps", 3000, 3, 3000},
                         Case{"ThreeThousandStepsOfSlowerCalls", 3000, 6, 3000},
                         Case{"AFullBarOfSteps", 16383, 3, 15000},
-                        Case{"AFullBarOfSlowerCalls", 16383, 10, 20000}}) {
+                        Case{"AFullBarOfSlowerCalls", 16383, 10, 20000},
+                        // Calls that each cost more than the slot's share: at one call per slot
+                        // these 3,000 steps would reach the 30 s bound.
+                        Case{"ThreeThousandStepsOnASlowPC", 3000, 150, 15000}}) {
     FakeBus bus;
     FakePump pump;
     pump.usPerRead = c.usPerCall;
@@ -464,7 +467,8 @@ TEST(SearchBursts, ALibraryThatSetsUpOneStepPerCallConnectsWellWithinTheBounds) 
 }
 
 // A library that sets up by itself needs one call per interval; what the bursts add is bounded by
-// their share of the time, however fast its calls come back.
+// their share of the time, however fast its calls come back, and where calls are slow by the
+// least count of calls a slot makes within a millisecond.
 TEST(SearchBursts, ALibraryThatSetsUpByItselfIsAskedOnlyInItsShareOfTheTime) {
   for (const uint32_t usPerCall : {1u, 7u, 50u, 399u, 400u, 2000u}) {
     FakeBus bus;
@@ -486,9 +490,14 @@ TEST(SearchBursts, ALibraryThatSetsUpByItselfIsAskedOnlyInItsShareOfTheTime) {
       EXPECT_GE(slots.starts[i] - slots.starts[i - 1], limits.pollIntervalMs) << usPerCall;
     }
     const uint64_t shareUs = uint64_t{limits.pollIntervalMs} * limits.burstPerMille;
+    const uint64_t leastWithinUs = 1000;
+    const size_t leastCalls = std::clamp<size_t>(leastWithinUs / usPerCall, 1, 16);
     for (const size_t calls : slots.sizes) {
-      EXPECT_GE(calls, 1u) << usPerCall;
-      EXPECT_LE((calls - 1) * usPerCall, shareUs) << usPerCall;
+      EXPECT_GE(calls, leastCalls) << usPerCall;
+      EXPECT_LE((calls - 1) * usPerCall, std::max(shareUs, leastWithinUs)) << usPerCall;
+      if (calls > 16) {
+        EXPECT_LE((calls - 1) * usPerCall, shareUs) << usPerCall;
+      }
     }
     EXPECT_EQ(kel.LastPassCount(), bus.initCalls.size()) << usPerCall;
   }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/app_win32.h"
 #include "bus/kel_wrapper.h"
@@ -47,11 +48,13 @@ TEST(SearchSpeedTest, TheWindowConnectsThroughASetUpOfOneStepPerCall) {
   test::ProgramFolder folder(FullBarOfSteps());
   auto run = folder.Start();
   ASSERT_TRUE(test::PressSet(*run, 0) != nullptr);
-  EXPECT_NE(run->WaitForWindow(kQuorvel1Class, 60000), nullptr)
-      << "program state " << run->WaitForExit(0);
+  const HWND axisWindow = run->WaitForWindow(kQuorvel1Class, 60000);
+  ASSERT_NE(axisWindow, nullptr) << "program state " << run->WaitForExit(0);
   EXPECT_TRUE(folder.Log().WaitForLine(kSetUpEnded, 1000));
-  EXPECT_EQ(folder.Log().CallsFrom("_reopen_zvnt@0").at(1), "_get_axes@4 -> 1");
-  PostMessageW(run->WaitForWindow(kQuorvel1Class), WM_CLOSE, 0, 0);
+  const std::vector<std::string> calls = folder.Log().CallsFrom("_reopen_zvnt@0");
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[1], "_get_axes@4 -> 1");
+  PostMessageW(axisWindow, WM_CLOSE, 0, 0);
   EXPECT_EQ(run->WaitForExit(), 0u);
 }
 

@@ -44,7 +44,15 @@ bool SkipWhereTheLoopCannotBeEntered(bool entered) {
   return !entered && test::ScaledTimeout(1) > 1;
 }
 
+// In the emulated 32-bit PC the window's own painting takes the time, not the search: traced
+// there, its slots came 300-500 ms apart and each repaint between two calls took 50-80 ms, while
+// a call took 0.3-0.6 ms. The same polling is tested there through quorvelc, without a window.
+bool WindowTooSlowToPaint() { return test::ScaledTimeout(1) > 1; }
+
 TEST(SearchSpeedTest, TheWindowConnectsThroughASetUpOfOneStepPerCall) {
+  if (WindowTooSlowToPaint()) {
+    GTEST_SKIP() << "the window's painting, not the search, takes the time on this machine";
+  }
   test::ProgramFolder folder(FullBarOfSteps());
   auto run = folder.Start();
   ASSERT_TRUE(test::PressSet(*run, 0) != nullptr);

@@ -2,7 +2,10 @@
 
 #include <oleacc.h>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
+#include <thread>
 
 namespace quorvel::test {
 
@@ -93,33 +96,70 @@ std::wstring AccessibleDescription(HWND control) {
       control, [](IAccessible& a, BSTR* text) { return a.get_accDescription(Self(), text); });
 }
 
-AutomationReading AutomationProperty(HWND control, int propertyId) {
+
+namespace {
+
+// One reading, shared by the thread that asks and the test, which may stop waiting for it.
+struct AutomationQuestion {
+  std::atomic<const char*> step{"CoCreateInstance(CUIAutomation)"};
+  std::atomic<bool> answered{false};
+  AutomationReading reading;
+};
+
+void Ask(HWND control, int propertyId, AutomationQuestion& question) {
+  AutomationReading& reading = question.reading;
   Automation* automation = nullptr;
   HRESULT result = CoCreateInstance(kClsidCUIAutomation, nullptr, CLSCTX_INPROC_SERVER,
                                     kIidIUIAutomation, reinterpret_cast<void**>(&automation));
   if (FAILED(result) || automation == nullptr) {
-    return {L"", Failed("CoCreateInstance(CUIAutomation)", result)};
+    reading.failure = Failed("CoCreateInstance(CUIAutomation)", result);
+    return;
   }
   AutomationElement* element = nullptr;
+  question.step = "IUIAutomation::ElementFromHandle";
   result = automation->ElementFromHandle(control, &element);
   automation->Release();
   if (FAILED(result) || element == nullptr) {
-    return {L"", Failed("IUIAutomation::ElementFromHandle", result)};
+    reading.failure = Failed("IUIAutomation::ElementFromHandle", result);
+    return;
   }
   VARIANT value{};
+  question.step = "IUIAutomationElement::GetCurrentPropertyValue";
   result = element->GetCurrentPropertyValue(propertyId, &value);
   element->Release();
   if (FAILED(result)) {
-    return {L"", Failed("IUIAutomationElement::GetCurrentPropertyValue", result)};
+    reading.failure = Failed("IUIAutomationElement::GetCurrentPropertyValue", result);
+    return;
   }
-  AutomationReading reading;
   if (value.vt == VT_BSTR && value.bstrVal != nullptr) {
     reading.text.assign(value.bstrVal, SysStringLen(value.bstrVal));
   } else if (value.vt != VT_BSTR) {
     reading.failure = "the property came as VARIANT type " + std::to_string(value.vt);
   }
   VariantClear(&value);
-  return reading;
+}
+
+}  // namespace
+
+AutomationReading AutomationProperty(HWND control, int propertyId, DWORD timeoutMs) {
+  // Asked from a thread of its own, in the multithreaded apartment as screen readers ask, so that
+  // a question the system never answers ends the wait, not the test.
+  auto question = std::make_shared<AutomationQuestion>();
+  std::thread([control, propertyId, question] {
+    const HRESULT entered = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    Ask(control, propertyId, *question);
+    if (SUCCEEDED(entered)) {
+      CoUninitialize();
+    }
+    question->answered = true;
+  }).detach();
+  if (!WaitFor([&question] { return question->answered.load(); }, timeoutMs)) {
+    AutomationReading unanswered;
+    unanswered.failure = std::string(question->step.load()) + " did not answer within " +
+                         std::to_string(ScaledTimeout(timeoutMs) / 1000) + " s";
+    return unanswered;
+  }
+  return question->reading;
 }
 
 WinEventRecorder::WinEventRecorder(DWORD processId, DWORD firstEvent, DWORD lastEvent) {

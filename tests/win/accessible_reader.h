@@ -27,9 +27,9 @@ struct AutomationReading {
 // The UI Automation property ids the tests read.
 inline constexpr int kAutomationName = 30005;
 inline constexpr int kAutomationLegacyDescription = 30094;
-// Through IUIAutomation::ElementFromHandle, as a client in this thread (which must have entered
-// COM) asks for it.
-AutomationReading AutomationProperty(HWND control, int propertyId);
+// Through IUIAutomation::ElementFromHandle, as a client asks for it; a question unanswered
+// within the time-out is a failure that names the step it stopped at.
+AutomationReading AutomationProperty(HWND control, int propertyId, DWORD timeoutMs = 20000);
 
 // The accessibility events of one process, as a screen reader hooked out of context receives
 // them: delivered to this thread while it waits in WaitFor. One per thread at a time.

@@ -55,8 +55,7 @@ struct ExpectedSpokenName {
 };
 
 inline constexpr std::array<ExpectedSpokenName, 4> kExpectedSpokenNames = {{
-    {ExtraText::ChangeAxisNumberName, L"Change axis number", L"軸番号を書換え",
-     L"重新编辑轴番号"},
+    {ExtraText::ChangeAxisNumberName, L"Change axis number", L"軸番号を書換え", L"重新编辑轴番号"},
     {ExtraText::ChangeBaudRateName, L"Change baud rate", L"ボーレイトを書換え", L"重新编辑比特数"},
     {ExtraText::ChangeResponseDelayName, L"Change response delay time", L"返信遅延時間を書換え",
      L"重新编辑回信延迟时间"},

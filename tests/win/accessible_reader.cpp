@@ -96,7 +96,6 @@ std::wstring AccessibleDescription(HWND control) {
       control, [](IAccessible& a, BSTR* text) { return a.get_accDescription(Self(), text); });
 }
 
-
 namespace {
 
 // One reading, shared by the thread that asks and the test, which may stop waiting for it.
@@ -164,8 +163,8 @@ AutomationReading AutomationProperty(HWND control, int propertyId, DWORD timeout
 
 WinEventRecorder::WinEventRecorder(DWORD processId, DWORD firstEvent, DWORD lastEvent) {
   received = &received_;
-  hook_ = SetWinEventHook(firstEvent, lastEvent, nullptr, Receive, processId, 0,
-                          WINEVENT_OUTOFCONTEXT);
+  hook_ =
+      SetWinEventHook(firstEvent, lastEvent, nullptr, Receive, processId, 0, WINEVENT_OUTOFCONTEXT);
 }
 
 WinEventRecorder::~WinEventRecorder() {

@@ -301,7 +301,9 @@ TEST_F(ReadableTest, EachBoxIsNamedAfterItsFrameInTheWindowsLanguage) {
 }
 
 const wchar_t* InLanguage(const test::ExpectedSpokenName& row, int16_t langId) {
-  return langId == kLangJapanese ? row.japanese : langId == kLangChinese ? row.chinese : row.english;
+  return langId == kLangJapanese  ? row.japanese
+         : langId == kLangChinese ? row.chinese
+                                  : row.english;
 }
 
 const test::ExpectedSpokenName& SpokenName(ExtraText text) {

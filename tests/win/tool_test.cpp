@@ -483,9 +483,9 @@ TEST_F(ToolTest, AScreenReaderHearsWhyTheSearchFailed) {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   constexpr DWORD kLiveRegionChanged = 0x8019;
   bool eventsDelivered = true;
-  for (const auto& [argument, langId] : {std::pair{L"-E", kLangEnglish},
-                                         std::pair{L"-J", kLangJapanese},
-                                         std::pair{L"-C", kLangChinese}}) {
+  for (const auto& [argument, langId] :
+       {std::pair{L"-E", kLangEnglish}, std::pair{L"-J", kLangJapanese},
+        std::pair{L"-C", kLangChinese}}) {
     SCOPED_TRACE(testing::Message() << "language " << langId);
     Install();  // COM3: connected, but no axis answers
     auto run = Start(argument);

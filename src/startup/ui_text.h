@@ -38,6 +38,12 @@ enum class ExtraText {
   SearchReadBackFailed,    // %2 = the axis
   SearchAxisWindowFailed,
   BaudCodeOutsideTable,  // said in BaudRateNotKept's %3 for a code that is no rate of the table
+  // What a screen reader says for the axis window's three Change buttons, which all show the same
+  // caption, and for the response-delay box, whose unit stands beside it.
+  ChangeAxisNumberName,
+  ChangeBaudRateName,
+  ChangeResponseDelayName,
+  ResponseDelayBoxName,
   Count
 };
 inline constexpr int kExtraTextFirstId = 300;

@@ -4,6 +4,7 @@
 #include <oleacc.h>
 
 #include <memory>
+#include <optional>
 
 namespace quorvel {
 
@@ -55,12 +56,26 @@ const AccessibilityApi& Api() {
 
 bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
-// The system's own object for the control, but for the name. Other interfaces the system's object
-// offers (its children, its window) are handed out as they are.
+// What the program says for a control in place of what the system would; unset: the system's.
+struct Spoken {
+  std::optional<std::wstring> name;
+  std::optional<std::wstring> description;
+};
+
+HRESULT Answer(const std::wstring& text, BSTR* out) {
+  if (out == nullptr) {
+    return E_POINTER;
+  }
+  *out = Api().SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
+  return *out != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+// The system's own object for the control, but for the name and the description. Other interfaces
+// the system's object offers (its children, its window) are handed out as they are.
 class NamedAccessible final : public IAccessible {
  public:
-  NamedAccessible(IAccessible* standard, std::wstring name)
-      : standard_(standard), name_(std::move(name)) {}
+  NamedAccessible(IAccessible* standard, Spoken spoken)
+      : standard_(standard), spoken_(std::move(spoken)) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) {
@@ -105,14 +120,10 @@ class NamedAccessible final : public IAccessible {
   }
 
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
-    if (!IsSelf(child)) {
+    if (!IsSelf(child) || !spoken_.name) {
       return standard_->get_accName(child, name);
     }
-    if (name == nullptr) {
-      return E_POINTER;
-    }
-    *name = Api().SysAllocStringLen(name_.c_str(), static_cast<UINT>(name_.size()));
-    return *name != nullptr ? S_OK : E_OUTOFMEMORY;
+    return Answer(*spoken_.name, name);
   }
 
   HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
@@ -128,7 +139,10 @@ class NamedAccessible final : public IAccessible {
     return standard_->get_accValue(child, value);
   }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
-    return standard_->get_accDescription(child, description);
+    if (!IsSelf(child) || !spoken_.description) {
+      return standard_->get_accDescription(child, description);
+    }
+    return Answer(*spoken_.description, description);
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
     return standard_->get_accRole(child, role);
@@ -181,19 +195,17 @@ class NamedAccessible final : public IAccessible {
   ~NamedAccessible() { standard_->Release(); }
 
   IAccessible* standard_;
-  std::wstring name_;
+  Spoken spoken_;
   LONG references_ = 1;
 };
 
 constexpr UINT_PTR kNameSubclass = 0x4E414D45;  // "NAME"
-// The control's name, owned by the control from its first naming to its end.
+// What the control says, owned by the control from its first naming to its end.
 constexpr const wchar_t* kNameProperty = L"QuorvelAccessibleName";
 
-std::wstring* NameOf(HWND control) {
-  return static_cast<std::wstring*>(GetPropW(control, kNameProperty));
-}
+Spoken* SpokenOf(HWND control) { return static_cast<Spoken*>(GetPropW(control, kNameProperty)); }
 
-LRESULT AnswerWithName(HWND control, WPARAM wParam, const std::wstring& name) {
+LRESULT AnswerWithName(HWND control, WPARAM wParam, const Spoken& spoken) {
   ComApartment::EnterOnce();
   const AccessibilityApi& api = Api();
   if (api.LresultFromObject == nullptr || api.CreateStdAccessibleObject == nullptr ||
@@ -207,7 +219,7 @@ LRESULT AnswerWithName(HWND control, WPARAM wParam, const std::wstring& name) {
     return 0;
   }
   // A COM object: its last Release deletes it.
-  auto* named = new NamedAccessible(standard, name);
+  auto* named = new NamedAccessible(standard, spoken);
   const LRESULT result = api.LresultFromObject(__uuidof(IAccessible), wParam, named);
   named->Release();
   return result < 0 ? 0 : result;
@@ -218,9 +230,9 @@ LRESULT CALLBACK NamedControlProcedure(HWND hwnd, UINT message, WPARAM wParam, L
   switch (message) {
     case WM_GETOBJECT:
       if (static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT &&
-          NameOf(hwnd) != nullptr) {
+          SpokenOf(hwnd) != nullptr) {
         try {
-          if (const LRESULT answer = AnswerWithName(hwnd, wParam, *NameOf(hwnd)); answer != 0) {
+          if (const LRESULT answer = AnswerWithName(hwnd, wParam, *SpokenOf(hwnd)); answer != 0) {
             return answer;
           }
         } catch (...) {
@@ -229,7 +241,7 @@ LRESULT CALLBACK NamedControlProcedure(HWND hwnd, UINT message, WPARAM wParam, L
       break;
     case WM_NCDESTROY: {
       RemoveWindowSubclass(hwnd, NamedControlProcedure, kNameSubclass);
-      const std::unique_ptr<std::wstring> name(NameOf(hwnd));
+      const std::unique_ptr<Spoken> spoken(SpokenOf(hwnd));
       RemovePropW(hwnd, kNameProperty);
       break;
     }
@@ -239,31 +251,67 @@ LRESULT CALLBACK NamedControlProcedure(HWND hwnd, UINT message, WPARAM wParam, L
   return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
-void Name(HWND control, const std::wstring& name) {
-  if (std::wstring* current = NameOf(control); current != nullptr) {
-    *current = name;
-  } else {
-    auto owned = std::make_unique<std::wstring>(name);
-    if (SetPropW(control, kNameProperty, owned.get())) {
-      owned.release();
-      SetWindowSubclass(control, NamedControlProcedure, kNameSubclass, 0);
-    }
+// The control's own record, made on first use; null where the control cannot hold one.
+Spoken* Record(HWND control) {
+  if (Spoken* current = SpokenOf(control); current != nullptr) {
+    return current;
   }
-  NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, control, OBJID_CLIENT, CHILDID_SELF);
+  auto owned = std::make_unique<Spoken>();
+  if (!SetPropW(control, kNameProperty, owned.get())) {
+    return nullptr;
+  }
+  SetWindowSubclass(control, NamedControlProcedure, kNameSubclass, 0);
+  return owned.release();
+}
+
+// The combo box and its text field, where the focus is while the user types.
+template <typename Change>
+void ForControlAndTextField(HWND control, Change change) {
+  if (control == nullptr) {
+    return;
+  }
+  change(control);
+  COMBOBOXINFO combo{};
+  combo.cbSize = sizeof(combo);
+  if (GetComboBoxInfo(control, &combo) && combo.hwndItem != nullptr && combo.hwndItem != control) {
+    change(combo.hwndItem);
+  }
 }
 
 }  // namespace
 
 void SetAccessibleName(HWND control, const std::wstring& name) {
+  ForControlAndTextField(control, [&name](HWND hwnd) {
+    if (Spoken* spoken = Record(hwnd); spoken != nullptr) {
+      spoken->name = name;
+    }
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
+  });
+}
+
+void SetAccessibleDescription(HWND control, const std::wstring& description) {
+  ForControlAndTextField(control, [&description](HWND hwnd) {
+    Spoken* spoken = description.empty() ? SpokenOf(hwnd) : Record(hwnd);
+    if (spoken == nullptr) {
+      return;
+    }
+    if (description.empty()) {
+      spoken->description.reset();
+    } else {
+      spoken->description = description;
+    }
+    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
+  });
+}
+
+void AnnounceTextChange(HWND control) {
   if (control == nullptr) {
     return;
   }
-  Name(control, name);
-  COMBOBOXINFO combo{};
-  combo.cbSize = sizeof(combo);
-  if (GetComboBoxInfo(control, &combo) && combo.hwndItem != nullptr && combo.hwndItem != control) {
-    Name(combo.hwndItem, name);
-  }
+  NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, control, OBJID_CLIENT, CHILDID_SELF);
+  // Newer than the program's floor, Windows 7, where screen readers do not ask for it.
+  constexpr DWORD kLiveRegionChanged = 0x8019;
+  NotifyWinEvent(kLiveRegionChanged, control, OBJID_CLIENT, CHILDID_SELF);
 }
 
 namespace {

@@ -13,6 +13,15 @@ namespace quorvel {
 // again, the name changes.
 void SetAccessibleName(HWND control, const std::wstring& name);
 
+// From now on `control`, and the text field of a combo box, give `description` as their
+// description, which screen readers say after the name and the value; empty: the system's own
+// again. Screen readers are told of the change.
+void SetAccessibleDescription(HWND control, const std::wstring& description);
+
+// Tells screen readers that the text of `control`, a static text that is a live region, changed:
+// those that follow live regions say it, wherever the focus is.
+void AnnounceTextChange(HWND control);
+
 // COM in the window thread, which hands the named boxes' objects to screen readers. It is entered
 // when a screen reader first asks for a named box, not before: the first window is painted
 // without loading COM and the accessibility libraries. Where COM cannot be had, the boxes keep

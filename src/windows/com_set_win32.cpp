@@ -217,10 +217,17 @@ void ComSetWindow::SetBusyVisible(bool visible) {
   }
 }
 
+// The line appears once the failure box is closed and the focus is back on the port list, where
+// a screen reader would say nothing of it: it becomes the list's description, said with the list,
+// and is announced as it appears.
 void ComSetWindow::SetSearchReason(const std::wstring& text) {
   SetWindowTextW(Control(kLblReason), text.c_str());
   RefitLabels();
   ShowControl(Control(kLblReason), !text.empty());
+  SetAccessibleDescription(Port().Handle(), text);
+  if (!text.empty()) {
+    AnnounceTextChange(Control(kLblReason));
+  }
 }
 
 void ComSetWindow::SetButtonsVisible(bool visible) {

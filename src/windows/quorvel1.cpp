@@ -8,8 +8,12 @@ void Quorvel1::OnLoad() {
   view_.ApplyFonts(shared_.FontNormal, shared_.FontBold);
   const UiTexts& t = shared_.UiText;
   using namespace ui_slot;
+  auto spoken = [this](ExtraText which) { return shared_.Extra[static_cast<size_t>(which)]; };
   view_.SetCaptions({t[kAssignAxisNumber], t[kCurrentAxisNumber], t[kAssignAxisNumber],
-                     t[kBaudRate], t[kResponseDelayTime], t[kChange], t[kExit], t[kOnlyOneAxis]});
+                     t[kBaudRate], t[kResponseDelayTime], t[kChange], t[kExit], t[kOnlyOneAxis],
+                     spoken(ExtraText::ChangeAxisNumberName), spoken(ExtraText::ChangeBaudRateName),
+                     spoken(ExtraText::ChangeResponseDelayName),
+                     spoken(ExtraText::ResponseDelayBoxName)});
 
   std::vector<std::wstring> axisNumbers;
   for (int32_t axis = 0; axis < 16; ++axis) {

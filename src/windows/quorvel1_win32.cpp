@@ -63,7 +63,7 @@ constexpr std::array<ControlLayout, 14> kControls = {{
 }};
 // clang-format on
 
-// Each box is named after its frame.
+// Each box is named after its frame; the response-delay box's name adds its unit.
 constexpr std::pair<int, int> kBoxFrames[] = {
     {kComboCAxis, kFrmAxis1},
     {kComboNAxis, kFrmAxis2},
@@ -132,8 +132,12 @@ void Quorvel1Window::SetCaptions(const Quorvel1Captions& captions) {
   SetWindowTextW(Control(kCmdExit), captions.cmdExit.c_str());
   SetWindowTextW(Control(kLblMsg), captions.lblMsg.c_str());
   for (const auto& [box, frame] : kBoxFrames) {
-    SetAccessibleName(Control(box), WindowText(Control(frame)));
+    SetAccessibleName(Control(box),
+                      box == kTextRtim ? captions.rtimName : WindowText(Control(frame)));
   }
+  SetAccessibleName(Control(kSetAxis), captions.setAxisName);
+  SetAccessibleName(Control(kSetBaud), captions.setBaudName);
+  SetAccessibleName(Control(kSetRtim), captions.setRtimName);
 }
 
 // Text typed over the chosen entry means no entry is chosen any more.

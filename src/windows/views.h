@@ -46,6 +46,9 @@ class ComSetView {
 
 struct Quorvel1Captions {
   std::wstring window, frmAxis1, frmAxis2, frmBaud, frmRtim, change, cmdExit, lblMsg;
+  // Said by a screen reader, never shown: which setting each Change button changes, and the
+  // response-delay box with its unit.
+  std::wstring setAxisName, setBaudName, setRtimName, rtimName;
 };
 
 class Quorvel1View {

@@ -46,4 +46,21 @@ inline constexpr std::array<ExpectedText, 20> kExpectedUiTexts = {{
      L"接続軸は必ず単軸としてください。", L"接续轴必须为单轴"},
 }};
 
+// What a screen reader says for a control whose caption alone does not say what it is.
+struct ExpectedSpokenName {
+  ExtraText text;
+  const wchar_t* english;
+  const wchar_t* japanese;
+  const wchar_t* chinese;
+};
+
+inline constexpr std::array<ExpectedSpokenName, 4> kExpectedSpokenNames = {{
+    {ExtraText::ChangeAxisNumberName, L"Change axis number", L"軸番号を書換え", L"重新编辑轴番号"},
+    {ExtraText::ChangeBaudRateName, L"Change baud rate", L"ボーレイトを書換え", L"重新编辑比特数"},
+    {ExtraText::ChangeResponseDelayName, L"Change response delay time", L"返信遅延時間を書換え",
+     L"重新编辑回信延迟时间"},
+    {ExtraText::ResponseDelayBoxName, L"Response Delay Time (milliseconds)",
+     L"返信遅延時間（ミリ秒）", L"回信延迟时间（毫秒）"},
+}};
+
 }  // namespace quorvel::test

@@ -14,6 +14,7 @@
 #include <oleacc.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 namespace quorvel {
 namespace {
 
+using test::AccessibleDescription;
 using test::AccessibleName;
 
 using namespace control_id;
@@ -104,6 +106,8 @@ class Windows {
     }
     comSet_->SetSearchReason(SearchFailureText(shared_, reason, L"COM256", 30000));
   }
+  // As a new search begins.
+  void ClearSearchFailure() { comSet_->SetSearchReason(L""); }
   HWND Axis() const { return axis_->Hwnd(); }
   std::vector<BaseWindow*> Both() const { return {comSet_.get(), axis_.get()}; }
 
@@ -264,7 +268,8 @@ HWND TextFieldOf(HWND combo) {
 }
 
 // Without their own names, Wine (as Windows) would name the edit field after the static text
-// before it in the z-order: the axis window's message.
+// before it in the z-order: the axis window's message. The response-delay box, whose name adds
+// its unit, is below.
 TEST_F(ReadableTest, EachBoxIsNamedAfterItsFrameInTheWindowsLanguage) {
   struct Box {
     bool inAxisWindow;
@@ -277,7 +282,6 @@ TEST_F(ReadableTest, EachBoxIsNamedAfterItsFrameInTheWindowsLanguage) {
       {true, kComboCAxis, ui_slot::kCurrentAxisNumber, true},
       {true, kComboNAxis, ui_slot::kAssignAxisNumber, true},
       {true, kComboBaud, ui_slot::kBaudRate, true},
-      {true, kTextRtim, ui_slot::kResponseDelayTime, false},
   };
   for (int16_t langId : kLanguages) {
     const MainModule expected = test::SharedIn(langId);
@@ -293,6 +297,72 @@ TEST_F(ReadableTest, EachBoxIsNamedAfterItsFrameInTheWindowsLanguage) {
             << LanguageName(langId) << " " << box.id << " text field";
       }
     }
+  }
+}
+
+const wchar_t* InLanguage(const test::ExpectedSpokenName& row, int16_t langId) {
+  return langId == kLangJapanese  ? row.japanese
+         : langId == kLangChinese ? row.chinese
+                                  : row.english;
+}
+
+const test::ExpectedSpokenName& SpokenName(ExtraText text) {
+  for (const test::ExpectedSpokenName& row : test::kExpectedSpokenNames) {
+    if (row.text == text) {
+      return row;
+    }
+  }
+  throw std::logic_error("no expected name");
+}
+
+// The three buttons all show "Change": each is named after what it changes, and the box beside
+// the unit says the unit with its name. What is shown stays as it is.
+TEST_F(ReadableTest, EachChangeButtonSaysWhatItChangesAndTheDelayBoxItsUnit) {
+  struct Named {
+    int id;
+    ExtraText name;
+  };
+  constexpr Named kNamed[] = {
+      {kSetAxis, ExtraText::ChangeAxisNumberName},
+      {kSetBaud, ExtraText::ChangeBaudRateName},
+      {kSetRtim, ExtraText::ChangeResponseDelayName},
+      {kTextRtim, ExtraText::ResponseDelayBoxName},
+  };
+  for (int16_t langId : kLanguages) {
+    const MainModule expected = test::SharedIn(langId);
+    Windows windows(langId);
+    ASSERT_TRUE(windows.Created());
+    for (const Named& named : kNamed) {
+      HWND control = GetDlgItem(windows.Axis(), named.id);
+      EXPECT_EQ(AccessibleName(control), InLanguage(SpokenName(named.name), langId))
+          << LanguageName(langId) << " " << named.id;
+    }
+    for (int button : {kSetAxis, kSetBaud, kSetRtim}) {
+      EXPECT_EQ(TextOf(GetDlgItem(windows.Axis(), button)), expected.UiText[ui_slot::kChange])
+          << LanguageName(langId) << " " << button;
+    }
+    EXPECT_EQ(TextOf(GetDlgItem(windows.Axis(), kLabel1)), L"msec");
+  }
+}
+
+// The reason appears under the port list while the list has the focus: a screen reader says it
+// as the list's description, until the next search takes it away.
+TEST_F(ReadableTest, TheReasonForAFailedSearchIsSaidWithThePortList) {
+  for (int16_t langId : kLanguages) {
+    const MainModule expected = test::SharedIn(langId);
+    Windows windows(langId);
+    ASSERT_TRUE(windows.Created());
+    HWND port = GetDlgItem(windows.ComSet(), kCmbPort);
+    const std::wstring before = AccessibleDescription(port);
+    for (SearchFailure failure : {SearchFailure::NoAxis, SearchFailure::PortError}) {
+      windows.ShowSearchFailure(failure);
+      const std::wstring shown = TextOf(GetDlgItem(windows.ComSet(), kLblReason));
+      ASSERT_NE(shown, L"") << LanguageName(langId);
+      EXPECT_EQ(AccessibleDescription(port), shown) << LanguageName(langId);
+      EXPECT_EQ(AccessibleName(port), expected.UiText[ui_slot::kPort]) << LanguageName(langId);
+    }
+    windows.ClearSearchFailure();
+    EXPECT_EQ(AccessibleDescription(port), before) << LanguageName(langId);
   }
 }
 

@@ -49,7 +49,7 @@ TEST_F(StringTableTest, TheTrailingAndDoubleSpacesOfSlot211Survive) {
 TEST_F(StringTableTest, OwnNoticesExistInEveryLanguageWithTheirArguments) {
   // How many arguments each notice is given, in the order of ExtraText.
   constexpr std::array<int, static_cast<size_t>(ExtraText::Count)> kArguments = {
-      1, 2, 1, 1, 1, 1, 1, 3, 2, 4, 2, 2, 1, 1, 1, 1, 2, 3, 2, 3, 2, 1, 0};
+      1, 2, 1, 1, 1, 1, 1, 3, 2, 4, 2, 2, 1, 1, 1, 1, 2, 3, 2, 3, 2, 1, 0, 0, 0, 0, 0};
   for (int base : {0, 2000, 4000}) {
     for (int i = 0; i < static_cast<int>(ExtraText::Count); ++i) {
       const int id = base + kExtraTextFirstId + i;
@@ -63,8 +63,17 @@ TEST_F(StringTableTest, OwnNoticesExistInEveryLanguageWithTheirArguments) {
   }
 }
 
+TEST_F(StringTableTest, SpokenNamesInAllThreeLanguages) {
+  for (const test::ExpectedSpokenName& row : test::kExpectedSpokenNames) {
+    const int id = kExtraTextFirstId + static_cast<int>(row.text);
+    EXPECT_EQ(Text(id), row.japanese) << id;
+    EXPECT_EQ(Text(2000 + id), row.chinese) << id;
+    EXPECT_EQ(Text(4000 + id), row.english) << id;
+  }
+}
+
 TEST_F(StringTableTest, UnusedIdsStayEmpty) {
-  for (int id : {0, 3, 97, 217, 299, 2003, 4003, 4217, 6001}) {
+  for (int id : {0, 3, 97, 217, 299, 327, 2003, 2327, 4003, 4217, 4327, 6001}) {
     EXPECT_EQ(Text(id), L"") << id;
   }
 }

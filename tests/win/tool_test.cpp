@@ -7,6 +7,7 @@
 #include <objbase.h>
 
 #include <memory>
+#include <utility>
 
 #include "accessible_reader.h"
 #include "in_process_windows.h"
@@ -467,9 +468,85 @@ TEST_F(ToolTest, AScreenReaderHearsEachBoxNamedAfterItsFrame) {
   HWND axisWindow = Search(*run, 0);
   ASSERT_NE(axisWindow, nullptr);
   EXPECT_EQ(test::AccessibleName(Control(axisWindow, kTextRtim)),
-            english.UiText[ui_slot::kResponseDelayTime]);
+            L"Response Delay Time (milliseconds)");
   EXPECT_EQ(test::AccessibleName(Control(axisWindow, kComboBaud)),
             english.UiText[ui_slot::kBaudRate]);
+  EXPECT_EQ(test::AccessibleName(Control(axisWindow, kSetBaud)), L"Change baud rate");
+  PostMessageW(axisWindow, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run->WaitForExit(), 0u);
+  CoUninitialize();
+}
+
+// The reason appears after the failure box, with the focus back on the port list: a screen reader
+// in another process reads it as the list's description, and is told of it as it appears.
+TEST_F(ToolTest, AScreenReaderHearsWhyTheSearchFailed) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  constexpr DWORD kLiveRegionChanged = 0x8019;
+  bool eventsDelivered = true;
+  for (const auto& [argument, langId] :
+       {std::pair{L"-E", kLangEnglish}, std::pair{L"-J", kLangJapanese},
+        std::pair{L"-C", kLangChinese}}) {
+    SCOPED_TRACE(testing::Message() << "language " << langId);
+    Install();  // COM3: connected, but no axis answers
+    auto run = Start(argument);
+    const test::WinEventRecorder events(run->ProcessId(), EVENT_OBJECT_NAMECHANGE,
+                                        kLiveRegionChanged);
+    ASSERT_TRUE(PressSet(*run, 2));
+    HWND port = Control(comSet_, kCmbPort);
+    HWND reason = Control(comSet_, kLblReason);
+    CloseMessageBox(*run);
+    ASSERT_TRUE(WaitUntilShown(reason));
+    const std::wstring shown = Text(reason);
+    EXPECT_NE(shown.find(L"COM3"), std::wstring::npos) << "the line under the list";
+    EXPECT_EQ(test::AccessibleDescription(port), shown);
+    EXPECT_EQ(test::AccessibleName(port), test::SharedIn(langId).UiText[ui_slot::kPort]);
+    EXPECT_TRUE(WaitForFocus(comSet_, port));
+    // Wine delivers out-of-context events of another process where its hooks work at all.
+    if (events.Hooked()) {
+      EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_DESCRIPTIONCHANGE, port));
+      EXPECT_TRUE(events.WaitFor(kLiveRegionChanged, reason));
+    } else {
+      eventsDelivered = false;
+    }
+    PostMessageW(comSet_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run->WaitForExit(), 0u);
+  }
+  CoUninitialize();
+  if (!eventsDelivered) {
+    GTEST_SKIP() << "SetWinEventHook(WINEVENT_OUTOFCONTEXT) gave no hook: the events were not "
+                    "checked, the descriptions were";
+  }
+}
+
+// UI Automation, which Windows' own screen reader uses, reads the same names from another
+// process as oleacc does.
+TEST_F(ToolTest, UiAutomationReadsTheSameNames) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  Install();
+  auto run = Start(L"-J");
+  comSet_ = run->WaitForWindow(kComSetClass);
+  ASSERT_NE(comSet_, nullptr);
+  const test::AutomationReading port =
+      test::AutomationProperty(Control(comSet_, kCmbPort), test::kAutomationName);
+  if (!port.failure.empty()) {
+    PostMessageW(comSet_, WM_CLOSE, 0, 0);
+    run->WaitForExit();
+    CoUninitialize();
+    GTEST_SKIP() << "UI Automation cannot read a name here: " << port.failure;
+  }
+  EXPECT_EQ(port.text, test::SharedIn(kLangJapanese).UiText[ui_slot::kPort]);
+
+  HWND axisWindow = Search(*run, 0);
+  ASSERT_NE(axisWindow, nullptr);
+  for (int id : {kComboBaud, kTextRtim, kSetAxis, kSetBaud, kSetRtim, kCmdExit}) {
+    const test::AutomationReading name =
+        test::AutomationProperty(Control(axisWindow, id), test::kAutomationName);
+    EXPECT_EQ(name.failure, "") << id;
+    EXPECT_EQ(name.text, test::AccessibleName(Control(axisWindow, id))) << id;
+  }
+  ASSERT_EQ(test::kExpectedSpokenNames[2].text, ExtraText::ChangeResponseDelayName);
+  EXPECT_EQ(test::AutomationProperty(Control(axisWindow, kSetRtim), test::kAutomationName).text,
+            test::kExpectedSpokenNames[2].japanese);
   PostMessageW(axisWindow, WM_CLOSE, 0, 0);
   EXPECT_EQ(run->WaitForExit(), 0u);
   CoUninitialize();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/serial_ports_win32.h"
@@ -195,6 +196,30 @@ std::string ComputerName() {
   return GetComputerNameW(name, &size) ? ToUtf8(std::wstring_view(name, size)) : std::string();
 }
 
+// The system's port list, which binds the registry functions when it is first read. Where they
+// cannot be bound the command ends saying so (as an internal error, the bus closed), instead of
+// answering that the PC has no port.
+class ConsolePorts : public SystemSerialPorts {
+ public:
+  std::vector<SerialPort> Present() override {
+    SayWhenUnreadable();
+    return SystemSerialPorts::Present();
+  }
+  std::vector<SerialPort> PresentNumbers() override {
+    SayWhenUnreadable();
+    return SystemSerialPorts::PresentNumbers();
+  }
+
+ private:
+  static void SayWhenUnreadable() {
+    if (!PortListReadable()) {
+      throw std::runtime_error(
+          "the system's registry functions (advapi32.dll) could not be bound to list the serial "
+          "ports");
+    }
+  }
+};
+
 }  // namespace
 
 void ConsolePump::WaitForInput(uint32_t timeoutMs) { Sleep(timeoutMs); }
@@ -209,7 +234,7 @@ uint64_t ConsolePump::NowUs() {
 
 class SystemConsolePlatform::Parts {
  public:
-  SystemSerialPorts ports;
+  ConsolePorts ports;
   ChangeLog log;
 };
 

@@ -209,6 +209,8 @@ TEST(ConsoleArgs, EachCommandHasAHelpOfItsOwn) {
       {{L"help", L"backup"}, ConsoleVerb::Backup, {"quorvelc backup", "--file F"}, {"--baud"}},
       {{L"ports", L"--help", L"--json"}, ConsoleVerb::Ports, {"quorvelc ports", "--json"},
        {"--port", "--timeout"}},
+      {{L"help", L"version"}, ConsoleVerb::Version, {"quorvelc version", "--json", "--tag"},
+       {"--port", "--timeout"}},
   };
   for (const HelpCase& c : cases) {
     const ConsoleParse parse = ParseConsoleArgs(c.words);
@@ -224,7 +226,7 @@ TEST(ConsoleArgs, EachCommandHasAHelpOfItsOwn) {
     }
   }
   const std::string overview = ConsoleHelp();
-  for (const char* command : {"ports", "scan", "show", "set", "backup", "restore"}) {
+  for (const char* command : {"ports", "scan", "show", "set", "backup", "restore", "version"}) {
     EXPECT_NE(overview.find(std::string("quorvelc ") + command), std::string::npos) << command;
   }
 }

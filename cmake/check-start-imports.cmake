@@ -1,7 +1,7 @@
 # Fails when a program image names in its import table a library that it is to load only when
 # needed: every library imported there is bound before the program's first line runs, and a
 # console program that a station starts hundreds of times a day pays for each, every time.
-# cmake -DOBJDUMP=<objdump> -DIMAGE=<exe> -DALLOWED=<dll;dll;...> -P check-start-imports.cmake
+# cmake -DOBJDUMP=<objdump> -DIMAGE=<exe> -DALLOWED=<dll,dll,...> -P check-start-imports.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -15,6 +15,7 @@ if(NOT names)
   message(FATAL_ERROR "${IMAGE}: no imported library found; the objdump output was not understood")
 endif()
 string(TOLOWER "${ALLOWED}" allowed)
+string(REPLACE "," ";" allowed "${allowed}")
 set(dlls "")
 set(late "")
 foreach(name IN LISTS names)

@@ -21,12 +21,14 @@ constexpr GUID kPortsClass = {
 // read: the console companion's other commands start without advapi32 and the libraries it
 // brings. Null where the library or one of the functions is missing.
 struct RegistryApi {
-  LSTATUS(WINAPI* OpenKeyExW)(HKEY key, const wchar_t* subKey, DWORD options, REGSAM access,
-                              HKEY* opened) = nullptr;
-  LSTATUS(WINAPI* QueryValueExW)(HKEY key, const wchar_t* value, DWORD* reserved, DWORD* type,
-                                 BYTE* data, DWORD* bytes) = nullptr;
-  LSTATUS(WINAPI* EnumValueW)(HKEY key, DWORD index, wchar_t* name, DWORD* nameLength,
-                              DWORD* reserved, DWORD* type, BYTE* data, DWORD* bytes) = nullptr;
+  LSTATUS(WINAPI* OpenKeyExW)
+  (HKEY key, const wchar_t* subKey, DWORD options, REGSAM access, HKEY* opened) = nullptr;
+  LSTATUS(WINAPI* QueryValueExW)
+  (HKEY key, const wchar_t* value, DWORD* reserved, DWORD* type, BYTE* data,
+   DWORD* bytes) = nullptr;
+  LSTATUS(WINAPI* EnumValueW)
+  (HKEY key, DWORD index, wchar_t* name, DWORD* nameLength, DWORD* reserved, DWORD* type,
+   BYTE* data, DWORD* bytes) = nullptr;
   LSTATUS(WINAPI* CloseKey)(HKEY key) = nullptr;
 };
 
@@ -65,8 +67,8 @@ std::wstring ReadString(const RegistryApi& registry, HKEY key, const wchar_t* va
 std::map<int, std::wstring> PortsInDeviceMap(const RegistryApi& registry) {
   std::map<int, std::wstring> ports;
   HKEY key = nullptr;
-  if (registry.OpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
-      ERROR_SUCCESS) {
+  if (registry.OpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
+                          &key) != ERROR_SUCCESS) {
     return ports;
   }
   for (DWORD index = 0;; ++index) {

@@ -60,7 +60,8 @@ std::wstring LoadResourceText(int id) {
   HMODULE module = GetModuleHandleW(nullptr);
   HRSRC block = FindResourceW(module, MAKEINTRESOURCEW((number >> 4) + 1), RT_STRING);
   HGLOBAL loaded = block != nullptr ? LoadResource(module, block) : nullptr;
-  const auto* entry = static_cast<const wchar_t*>(loaded != nullptr ? LockResource(loaded) : nullptr);
+  const auto* entry =
+      static_cast<const wchar_t*>(loaded != nullptr ? LockResource(loaded) : nullptr);
   if (entry == nullptr) {
     return {};
   }

@@ -16,8 +16,8 @@ LastChanceEnding WindowEnding(const MainModule& shared, ZvntCallGuard& guard) {
     const std::string name = fault.exportName != nullptr ? fault.exportName : "?";
     wchar_t code[16] = {};
     std::swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(fault.code));
-    const MessageBoxSpec box =
-        ExtraNotice(shared, ExtraText::LibraryFailed, {std::wstring(name.begin(), name.end()), code});
+    const MessageBoxSpec box = ExtraNotice(shared, ExtraText::LibraryFailed,
+                                           {std::wstring(name.begin(), name.end()), code});
     // Task-modal: none of the program's windows takes input any more, but they still repaint.
     MessageBoxW(nullptr, box.text.c_str(), box.caption.c_str(),
                 box.style | MB_TASKMODAL | MB_SETFOREGROUND);

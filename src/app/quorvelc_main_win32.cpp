@@ -3,6 +3,7 @@
 // and how it ends, whatever happens, in console/console_ending_win32.
 #include <windows.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <exception>
 #include <optional>
@@ -26,7 +27,7 @@ namespace {
 
 std::string Hex(uint32_t code) {
   char text[16];
-  wsprintfA(text, "0x%08lX", static_cast<unsigned long>(code));
+  std::snprintf(text, sizeof(text), "0x%08lX", static_cast<unsigned long>(code));
   return text;
 }
 
@@ -120,7 +121,8 @@ int Main(ConsoleEnding& ending, int argc, wchar_t** argv) {
         ConsoleFailure(args.json, exit_code::kUsage, *twice, parse.command, host, args.tag));
   }
 
-  const bool needsBus = args.verb != ConsoleVerb::Help && args.verb != ConsoleVerb::Ports;
+  const bool needsBus = args.verb != ConsoleVerb::Help && args.verb != ConsoleVerb::Ports &&
+                        args.verb != ConsoleVerb::Version;
   if (needsBus) {
     const ZvntLoadResult load = library.Load(ZvntLibraryFolders());
     if (load.status != ZvntLoadStatus::Loaded) {

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdio>
 #include <cwchar>
 
 #include "bus/zvnt_trace.h"
@@ -98,9 +99,10 @@ TraceClock SystemTraceClock() {
   clock.localTime = [] {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    char text[32];
-    wsprintfA(text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", now.wYear, now.wMonth, now.wDay,
-              now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+    char text[64];
+    std::snprintf(text, sizeof(text), "%04u-%02u-%02u %02u:%02u:%02u.%03u", unsigned{now.wYear},
+                  unsigned{now.wMonth}, unsigned{now.wDay}, unsigned{now.wHour},
+                  unsigned{now.wMinute}, unsigned{now.wSecond}, unsigned{now.wMilliseconds});
     return std::string(text);
   };
   LARGE_INTEGER frequency{};

@@ -132,6 +132,10 @@ class ConsoleCommand::Run {
       case ConsoleVerb::Ports:
         Ports();
         break;
+      case ConsoleVerb::Version:
+        // The JSON answer's header already carries it.
+        Say(QUORVEL_VERSION_TEXT);
+        break;
       case ConsoleVerb::Scan:
       case ConsoleVerb::Show:
       case ConsoleVerb::Set:
@@ -357,6 +361,7 @@ class ConsoleCommand::Run {
         break;
       case ConsoleVerb::Help:
       case ConsoleVerb::Ports:
+      case ConsoleVerb::Version:
         break;
     }
     bus.CloseBus();

@@ -27,9 +27,10 @@ enum Takes : unsigned {
   kBackup = 1u << 5,
   kRestore = 1u << 6,
   kCheck = 1u << 7,
+  kVersion = 1u << 8,
   kFiles = kBackup | kRestore | kCheck,
   kOnBus = kScan | kShow | kSet | kFiles,
-  kEvery = kHelp | kPorts | kOnBus,
+  kEvery = kHelp | kPorts | kOnBus | kVersion,
 };
 
 struct CommandRow {
@@ -43,7 +44,7 @@ struct CommandRow {
   bool needsFile;
 };
 
-constexpr std::array<CommandRow, 8> kCommands = {{
+constexpr std::array<CommandRow, 9> kCommands = {{
     {"ports", ConsoleVerb::Ports, kPorts, "", "serial ports present, with names", false, false,
      false},
     {"scan", ConsoleVerb::Scan, kScan, "--port COMn", "the axes that answer", true, false, false},
@@ -60,6 +61,8 @@ constexpr std::array<CommandRow, 8> kCommands = {{
      true, true, true},
     {"check", ConsoleVerb::Check, kCheck, "--port COMn (--axis X | --all) --file F",
      "compares what the axes hold with the file; writes nothing", true, true, true},
+    {"version", ConsoleVerb::Version, kVersion, "", "the version of quorvelc (also --version)",
+     false, false, false},
     {"help", ConsoleVerb::Help, kHelp, "[COMMAND]", "this text, or one command's", false, false,
      false},
 }};
@@ -400,8 +403,8 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& typed) {
     parse.tag = ParseTag(*tag).value_or("");
   }
   const CommandRow* command = nullptr;
-  if (typed[0] == L"--help") {
-    command = RowNamed("help");
+  if (typed[0] == L"--help" || typed[0] == L"--version") {
+    command = RowNamed(typed[0] == L"--help" ? "help" : "version");
   } else {
     command = RowNamed(ToUtf8(typed[0]));
     if (command == nullptr) {

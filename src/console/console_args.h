@@ -10,7 +10,7 @@
 
 namespace quorvel {
 
-enum class ConsoleVerb { Help, Ports, Scan, Show, Set, Backup, Restore, Check };
+enum class ConsoleVerb { Help, Ports, Scan, Show, Set, Backup, Restore, Check, Version };
 
 struct ConsoleArgs {
   ConsoleVerb verb = ConsoleVerb::Help;

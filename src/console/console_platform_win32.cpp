@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/serial_ports_win32.h"
@@ -181,9 +183,10 @@ class ChangeLog {
 std::string UtcNow() {
   SYSTEMTIME now{};
   GetSystemTime(&now);
-  char text[32];
-  wsprintfA(text, "%04u-%02u-%02uT%02u:%02u:%02uZ", now.wYear, now.wMonth, now.wDay, now.wHour,
-            now.wMinute, now.wSecond);
+  char text[64];
+  std::snprintf(text, sizeof(text), "%04u-%02u-%02uT%02u:%02u:%02uZ", unsigned{now.wYear},
+                unsigned{now.wMonth}, unsigned{now.wDay}, unsigned{now.wHour},
+                unsigned{now.wMinute}, unsigned{now.wSecond});
   return text;
 }
 
@@ -192,6 +195,30 @@ std::string ComputerName() {
   DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
   return GetComputerNameW(name, &size) ? ToUtf8(std::wstring_view(name, size)) : std::string();
 }
+
+// The system's port list, which binds the registry functions when it is first read. Where they
+// cannot be bound the command ends saying so (as an internal error, the bus closed), instead of
+// answering that the PC has no port.
+class ConsolePorts : public SystemSerialPorts {
+ public:
+  std::vector<SerialPort> Present() override {
+    SayWhenUnreadable();
+    return SystemSerialPorts::Present();
+  }
+  std::vector<SerialPort> PresentNumbers() override {
+    SayWhenUnreadable();
+    return SystemSerialPorts::PresentNumbers();
+  }
+
+ private:
+  static void SayWhenUnreadable() {
+    if (!PortListReadable()) {
+      throw std::runtime_error(
+          "the system's registry functions (advapi32.dll) could not be bound to list the serial "
+          "ports");
+    }
+  }
+};
 
 }  // namespace
 
@@ -207,7 +234,7 @@ uint64_t ConsolePump::NowUs() {
 
 class SystemConsolePlatform::Parts {
  public:
-  SystemSerialPorts ports;
+  ConsolePorts ports;
   ChangeLog log;
 };
 

@@ -1,7 +1,6 @@
 #include "platform/late_bound_win32.h"
 
 #include <string>
-#include <type_traits>
 
 namespace quorvel {
 namespace {
@@ -42,30 +41,28 @@ void RestrictLibrarySearch() {
   }
 }
 
+HMODULE LoadSystemLibrary(const wchar_t* name) {
+  wchar_t folder[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    return nullptr;
+  }
+  const std::wstring path = std::wstring(folder, length) + L"\\" + name;
+  return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 const DeviceSetupApi* DeviceSetup() {
   static const DeviceSetupApi* const loaded = []() -> const DeviceSetupApi* {
-    // By its full path in the system folder, whatever the library search allows.
-    wchar_t folder[MAX_PATH] = {};
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH - 16) {
-      return nullptr;
-    }
-    const std::wstring path = std::wstring(folder, length) + L"\\setupapi.dll";
-    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module = LoadSystemLibrary(L"setupapi.dll");
     if (module == nullptr) {
       return nullptr;
     }
     static DeviceSetupApi api;
-    const auto bind = [module](auto& entry, const char* name) {
-      entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(
-          reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-      return entry != nullptr;
-    };
-    if (!bind(api.GetClassDevsW, "SetupDiGetClassDevsW") ||
-        !bind(api.EnumDeviceInfo, "SetupDiEnumDeviceInfo") ||
-        !bind(api.OpenDevRegKey, "SetupDiOpenDevRegKey") ||
-        !bind(api.GetDeviceRegistryPropertyW, "SetupDiGetDeviceRegistryPropertyW") ||
-        !bind(api.DestroyDeviceInfoList, "SetupDiDestroyDeviceInfoList")) {
+    if (!BindExport(module, api.GetClassDevsW, "SetupDiGetClassDevsW") ||
+        !BindExport(module, api.EnumDeviceInfo, "SetupDiEnumDeviceInfo") ||
+        !BindExport(module, api.OpenDevRegKey, "SetupDiOpenDevRegKey") ||
+        !BindExport(module, api.GetDeviceRegistryPropertyW, "SetupDiGetDeviceRegistryPropertyW") ||
+        !BindExport(module, api.DestroyDeviceInfoList, "SetupDiDestroyDeviceInfoList")) {
       return nullptr;
     }
     // Kept for the program's life: the names may be read again after a failed search.

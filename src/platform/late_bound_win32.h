@@ -38,6 +38,18 @@ struct DeviceSetupApi {
 // Null where the library or one of its functions is missing; loaded once, then kept.
 const DeviceSetupApi* DeviceSetup();
 
+// A library of the system by its full path in the system folder, whatever the library search
+// allows; null when it cannot be loaded. Loaded when first needed rather than imported, so that a
+// program that does not need it does not bind it (and the libraries it brings) at start.
+HMODULE LoadSystemLibrary(const wchar_t* name);
+
+// Binds `entry` to the export `name` of `module`; false, with a null entry, where it is missing.
+template <typename Fn>
+bool BindExport(HMODULE module, Fn& entry, const char* name) {
+  entry = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+  return entry != nullptr;
+}
+
 // The LOAD_LIBRARY_SEARCH_* flags of LoadLibraryExW come with SetDefaultDllDirectories.
 inline bool SafeLibrarySearchAvailable() { return LateBound().SetDefaultDllDirectories != nullptr; }
 

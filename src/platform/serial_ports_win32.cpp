@@ -17,16 +17,46 @@ namespace {
 constexpr GUID kPortsClass = {
     0x4D36E978, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
 
-std::wstring ReadString(HKEY key, const wchar_t* value) {
+// The registry functions the port list reads with, from the system folder when the ports are first
+// read: the console companion's other commands start without advapi32 and the libraries it
+// brings. Null where the library or one of the functions is missing.
+struct RegistryApi {
+  LSTATUS(WINAPI* OpenKeyExW)
+  (HKEY key, const wchar_t* subKey, DWORD options, REGSAM access, HKEY* opened) = nullptr;
+  LSTATUS(WINAPI* QueryValueExW)
+  (HKEY key, const wchar_t* value, DWORD* reserved, DWORD* type, BYTE* data,
+   DWORD* bytes) = nullptr;
+  LSTATUS(WINAPI* EnumValueW)
+  (HKEY key, DWORD index, wchar_t* name, DWORD* nameLength, DWORD* reserved, DWORD* type,
+   BYTE* data, DWORD* bytes) = nullptr;
+  LSTATUS(WINAPI* CloseKey)(HKEY key) = nullptr;
+};
+
+const RegistryApi* Registry() {
+  static const RegistryApi* const loaded = []() -> const RegistryApi* {
+    HMODULE module = LoadSystemLibrary(L"advapi32.dll");
+    static RegistryApi api;
+    if (module == nullptr || !BindExport(module, api.OpenKeyExW, "RegOpenKeyExW") ||
+        !BindExport(module, api.QueryValueExW, "RegQueryValueExW") ||
+        !BindExport(module, api.EnumValueW, "RegEnumValueW") ||
+        !BindExport(module, api.CloseKey, "RegCloseKey")) {
+      return nullptr;
+    }
+    return &api;
+  }();
+  return loaded;
+}
+
+std::wstring ReadString(const RegistryApi& registry, HKEY key, const wchar_t* value) {
   DWORD type = 0;
   DWORD bytes = 0;
-  if (RegQueryValueExW(key, value, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+  if (registry.QueryValueExW(key, value, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
       type != REG_SZ || bytes == 0 || bytes > 4096) {
     return {};
   }
   std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
-  if (RegQueryValueExW(key, value, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) !=
-      ERROR_SUCCESS) {
+  if (registry.QueryValueExW(key, value, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
+                             &bytes) != ERROR_SUCCESS) {
     return {};
   }
   text.resize(wcsnlen(text.c_str(), text.size()));
@@ -34,11 +64,11 @@ std::wstring ReadString(HKEY key, const wchar_t* value) {
 }
 
 // The numbers the device map lists: every present port, whatever its driver.
-std::map<int, std::wstring> PortsInDeviceMap() {
+std::map<int, std::wstring> PortsInDeviceMap(const RegistryApi& registry) {
   std::map<int, std::wstring> ports;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
-      ERROR_SUCCESS) {
+  if (registry.OpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
+                          &key) != ERROR_SUCCESS) {
     return ports;
   }
   for (DWORD index = 0;; ++index) {
@@ -47,8 +77,8 @@ std::map<int, std::wstring> PortsInDeviceMap() {
     wchar_t data[64] = {};
     DWORD dataBytes = sizeof(data) - sizeof(wchar_t);
     DWORD type = 0;
-    const LONG status = RegEnumValueW(key, index, name, &nameLength, nullptr, &type,
-                                      reinterpret_cast<BYTE*>(data), &dataBytes);
+    const LONG status = registry.EnumValueW(key, index, name, &nameLength, nullptr, &type,
+                                            reinterpret_cast<BYTE*>(data), &dataBytes);
     if (status == ERROR_NO_MORE_ITEMS) {
       break;
     }
@@ -59,12 +89,12 @@ std::map<int, std::wstring> PortsInDeviceMap() {
       }
     }
   }
-  RegCloseKey(key);
+  registry.CloseKey(key);
   return ports;
 }
 
 // Friendly names of the port devices that are present, by port number.
-void AddFriendlyNames(std::map<int, std::wstring>& ports) {
+void AddFriendlyNames(const RegistryApi& registry, std::map<int, std::wstring>& ports) {
   const DeviceSetupApi* setup = DeviceSetup();
   if (setup == nullptr) {
     return;
@@ -80,8 +110,8 @@ void AddFriendlyNames(std::map<int, std::wstring>& ports) {
     if (key == INVALID_HANDLE_VALUE) {
       continue;
     }
-    const int number = ComPortNumber(ReadString(key, L"PortName"));
-    RegCloseKey(key);
+    const int number = ComPortNumber(ReadString(registry, key, L"PortName"));
+    registry.CloseKey(key);
     const auto port = ports.find(number);
     if (port == ports.end()) {
       continue;
@@ -97,9 +127,13 @@ void AddFriendlyNames(std::map<int, std::wstring>& ports) {
 }
 
 std::vector<SerialPort> ReadPorts(bool withNames) {
-  std::map<int, std::wstring> ports = PortsInDeviceMap();
+  const RegistryApi* registry = Registry();
+  if (registry == nullptr) {
+    return {};
+  }
+  std::map<int, std::wstring> ports = PortsInDeviceMap(*registry);
   if (withNames) {
-    AddFriendlyNames(ports);
+    AddFriendlyNames(*registry, ports);
   }
   std::vector<SerialPort> list;
   for (const auto& [number, name] : ports) {
@@ -118,6 +152,8 @@ std::wstring WithoutPortSuffix(std::wstring_view friendlyName, int number) {
   }
   return std::wstring(friendlyName);
 }
+
+bool PortListReadable() { return Registry() != nullptr; }
 
 std::vector<SerialPort> SystemSerialPorts::Present() { return ReadPorts(true); }
 

@@ -16,6 +16,10 @@ class SystemSerialPorts : public SerialPortList {
   std::unique_ptr<PendingOpen> StartOpen(int number) override;
 };
 
+// Whether the system's registry functions, bound with the first read of the list, could be bound:
+// where they cannot, the list is empty whatever the PC has.
+bool PortListReadable();
+
 // Opens `\\.\COMn` alone and closes it at once.
 PortCheck OpenPortAlone(int number);
 

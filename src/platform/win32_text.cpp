@@ -49,12 +49,30 @@ std::wstring ExecutableDirectory() {
   return slash == std::wstring::npos ? std::wstring{} : path.substr(0, slash);
 }
 
+// Read as the system's string loader reads it, with the resource functions of kernel32 alone:
+// the console companion starts without the window system's library. The table is kept in
+// blocks of 16 counted strings, block id / 16 + 1.
 std::wstring LoadResourceText(int id) {
-  const wchar_t* text = nullptr;
-  const int length = LoadStringW(GetModuleHandleW(nullptr), static_cast<UINT>(id),
-                                 reinterpret_cast<LPWSTR>(&text), 0);
-  return length > 0 && text != nullptr ? std::wstring(text, static_cast<size_t>(length))
-                                       : std::wstring{};
+  if (id < 0 || id > 0xFFFF) {
+    return {};
+  }
+  const auto number = static_cast<unsigned>(id);
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC block = FindResourceW(module, MAKEINTRESOURCEW((number >> 4) + 1), RT_STRING);
+  HGLOBAL loaded = block != nullptr ? LoadResource(module, block) : nullptr;
+  const auto* entry =
+      static_cast<const wchar_t*>(loaded != nullptr ? LockResource(loaded) : nullptr);
+  if (entry == nullptr) {
+    return {};
+  }
+  const wchar_t* const end = entry + SizeofResource(module, block) / sizeof(wchar_t);
+  for (unsigned skip = number & 15; skip > 0 && entry < end; --skip) {
+    entry += 1 + static_cast<size_t>(*entry);
+  }
+  if (entry >= end || static_cast<size_t>(end - entry - 1) < static_cast<size_t>(*entry)) {
+    return {};
+  }
+  return std::wstring(entry + 1, static_cast<size_t>(*entry));
 }
 
 std::wstring SystemErrorText(unsigned long error) {

@@ -3,11 +3,9 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cwchar>
 #include <optional>
 #include <string>
 
-#include "startup/message_boxes.h"
 
 namespace quorvel {
 
@@ -197,23 +195,6 @@ void CloseWhatCanBeClosed(const ZvntCallGuard& guard) {
     WaitForMultipleObjects(ends[1] != nullptr ? 2 : 1, ends, FALSE, kCloseWaitMs);
     CloseHandle(thread);
   }
-}
-
-LastChanceEnding WindowEnding(const MainModule& shared, ZvntCallGuard& guard) {
-  LastChanceEnding ending;
-  ending.libraryFault = [&shared, &guard](const ZvntFault& fault) -> unsigned {
-    const std::string name = fault.exportName != nullptr ? fault.exportName : "?";
-    wchar_t code[16] = {};
-    std::swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(fault.code));
-    const MessageBoxSpec box =
-        ExtraNotice(shared, ExtraText::LibraryFailed, {std::wstring(name.begin(), name.end()), code});
-    // Task-modal: none of the program's windows takes input any more, but they still repaint.
-    MessageBoxW(nullptr, box.text.c_str(), box.caption.c_str(),
-                box.style | MB_TASKMODAL | MB_SETFOREGROUND);
-    CloseWhatCanBeClosed(guard);
-    return kExitBusLibraryFailed;
-  };
-  return ending;
 }
 
 LastChanceHandler::LastChanceHandler(ZvntCallGuard& guard, LastChanceEnding ending)

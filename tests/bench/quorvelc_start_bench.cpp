@@ -1,20 +1,22 @@
-// quorvelc's whole run, from process start to exit, against a console program that only loads
-// the library:
+// quorvelc's whole run, from process start to exit, each beside its floor:
 //   quorvelc_start_bench.exe [runs]
-// Both stand beside the stand-in library (one axis on COM1, no set-up time) in a folder of their
-// own and are started in turn the same way: CreateProcess with no console, output into files
+// `quorvelc help`, which loads no library, against print_line_floor.exe, a console program that
+// only prints a line: what the program costs before it does anything (the system libraries it
+// binds at start, its own start-up). `quorvelc show --port COM1 --axis 0` (the library loaded,
+// the search, the query and read-back of one axis, the close, its line printed) against
+// load_library_floor.exe, which loads the same library by its full path, binds one export and
+// ends. All stand beside the stand-in library (one axis on COM1, no set-up time) in a folder of
+// their own and are started the same way: CreateProcess with no console, output into files
 // (Wine's helper processes would hold a pipe open past the program's end), each timed from
-// CreateProcess until its process has ended. quorvelc runs `show --port COM1 --axis 0`: the
-// library loaded, the search, the query and read-back of one axis, the close, its line printed.
-// The floor, load_library_floor.exe, loads the same library by its full path, binds one export
-// and ends. One start of each first, not counted. Prints the median, the quickest and the slowest
-// start of each, and the ratio of medians and of the quickest.
+// CreateProcess until its process has ended. Each program and its floor are started in turn, as
+// pairs, the floor first every other time; one pair first, not counted. Prints the median, the
+// quickest and the slowest start of each, and the ratio of medians and of the quickest.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -110,47 +112,66 @@ double Best(const std::vector<double>& values) {
 
 }  // namespace
 
+// A program beside its floor, started in turn.
+struct Pair {
+  Program subject;
+  Program floor;
+  const char* ratioLabel;
+};
+
 int wmain(int argc, wchar_t** argv) {
-  const int runs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 15;
+  const int runs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 20;
   test::TempFolder folder;
   folder.CopyFromBuild(L"quorvelc.exe");
+  folder.CopyFromBuild(L"print_line_floor.exe");
   folder.CopyFromBuild(L"load_library_floor.exe");
   folder.CopyFromBuild(L"ZVNTCOM.DLL");
   test::WriteBytes(folder.File(L"zvntsim.cfg"), "setup 0 passes\naxis COM1 0 9=4 12=255\n");
 
-  Program programs[] = {
-      {"quorvelc show --port COM1 --axis 0",
-       L"quorvelc.exe",
-       L"show --port COM1 --axis 0",
-       "axis 0 on COM1: baud rate 9600 bps",
-       {}},
-      {"floor: load the library, bind one export", L"load_library_floor.exe", L"", "", {}},
+  Pair pairs[] = {
+      {{"quorvelc help", L"quorvelc.exe", L"help", "quorvelc: ", {}},
+       {"floor: print a line", L"print_line_floor.exe", L"", "quorvelc: ", {}},
+       "quorvelc help / floor"},
+      {{"quorvelc show --port COM1 --axis 0",
+        L"quorvelc.exe",
+        L"show --port COM1 --axis 0",
+        "axis 0 on COM1: baud rate 9600 bps",
+        {}},
+       {"floor: load the library, bind one export", L"load_library_floor.exe", L"", "", {}},
+       "quorvelc show / floor"},
   };
   unsigned started = 0;
-  for (int run = -1; run < runs; ++run) {
-    // Each goes first every other time: a start right after another may pay for its end.
-    for (size_t i = 0; i < std::size(programs); ++i) {
-      Program& program = programs[(i + static_cast<size_t>(run + 1)) % std::size(programs)];
-      const double ms = TimedRun(folder, program, ++started);
-      if (ms < 0) {
-        return 1;
+  for (Pair& pair : pairs) {
+    for (int run = -1; run < runs; ++run) {
+      // Each goes first every other time: a start right after another may pay for its end.
+      Program* order[] = {&pair.subject, &pair.floor};
+      if (run % 2 != 0) {
+        std::swap(order[0], order[1]);
       }
-      if (run >= 0) {
-        program.ms.push_back(ms);
+      for (Program* program : order) {
+        const double ms = TimedRun(folder, *program, ++started);
+        if (ms < 0) {
+          return 1;
+        }
+        if (run >= 0) {
+          program->ms.push_back(ms);
+        }
       }
     }
   }
 
-  std::printf("process start to exit under Wine, %d runs each, one axis on COM1, no set-up time\n",
+  std::printf("process start to exit under Wine, %d pairs each, one axis on COM1, no set-up time\n",
               runs);
   std::printf("                                               median      min      max\n");
-  for (const Program& program : programs) {
-    std::printf("  %-42s %8.1f %8.1f %8.1f ms\n", program.label, Median(program.ms),
-                Best(program.ms), *std::max_element(program.ms.begin(), program.ms.end()));
+  for (const Pair& pair : pairs) {
+    for (const Program* program : {&pair.subject, &pair.floor}) {
+      std::printf("  %-42s %8.1f %8.1f %8.1f ms\n", program->label, Median(program->ms),
+                  Best(program->ms), *std::max_element(program->ms.begin(), program->ms.end()));
+    }
+    // The quickest runs too: on a busy machine they show the programs' cost without the waits.
+    std::printf("  %-42s %8.2f %8.2f\n", pair.ratioLabel,
+                Median(pair.subject.ms) / Median(pair.floor.ms),
+                Best(pair.subject.ms) / Best(pair.floor.ms));
   }
-  // The quickest runs too: on a busy machine they show the programs' cost without the waits.
-  std::printf("  quorvelc / floor                           %8.2f %8.2f\n",
-              Median(programs[0].ms) / Median(programs[1].ms),
-              Best(programs[0].ms) / Best(programs[1].ms));
   return 0;
 }

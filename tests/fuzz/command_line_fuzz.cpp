@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   static const std::set<std::string> kCommands = {"", "ports", "scan", "show", "set",
                                                   "backup", "restore", "check",
-                                                  "help"};
+                                                  "version", "help"};
   QUORVEL_FUZZ_CHECK(kCommands.count(parse.command) == 1);
   if (!parse.args) {
     QUORVEL_FUZZ_CHECK(PlainAscii(parse.error));
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QUORVEL_FUZZ_CHECK(!ConsoleHelp(args.helpTopic).empty());
     return 0;
   }
-  const bool onBus = args.verb != ConsoleVerb::Ports;
+  const bool onBus = args.verb != ConsoleVerb::Ports && args.verb != ConsoleVerb::Version;
   QUORVEL_FUZZ_CHECK(args.port.empty() != onBus);
   if (onBus) {
     const auto port = ParseComPort(std::wstring(args.port.begin(), args.port.end()));

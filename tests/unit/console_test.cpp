@@ -141,6 +141,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {L"check", L"--port", L"COM2", L"--all", L"--file", L"m", L"--delay", L"3"},
                  "belong to set"},
         ArgsCase{"HelpOnAnUnknownCommand", {L"help", L"flash"}, "unknown command \"flash\""},
+        ArgsCase{"Version", {L"version"}, ""},
+        ArgsCase{"VersionAsAnOption", {L"--version", L"--json"}, ""},
+        ArgsCase{"VersionWithPort", {L"version", L"--port", L"COM1"}, "version takes no --port"},
+        ArgsCase{"VersionAsAnOptionAfterACommand",
+                 {L"scan", L"--port", L"COM1", L"--version"},
+                 "unknown option \"--version\""},
         ArgsCase{"TagWithDelete",
                  {L"scan", L"--port", L"COM1", L"--tag", L"SN\x7F"},
                  "1 to 64 characters"}),
@@ -203,6 +209,8 @@ TEST(ConsoleArgs, EachCommandHasAHelpOfItsOwn) {
       {{L"help", L"backup"}, ConsoleVerb::Backup, {"quorvelc backup", "--file F"}, {"--baud"}},
       {{L"ports", L"--help", L"--json"}, ConsoleVerb::Ports, {"quorvelc ports", "--json"},
        {"--port", "--timeout"}},
+      {{L"help", L"version"}, ConsoleVerb::Version, {"quorvelc version", "--json", "--tag"},
+       {"--port", "--timeout"}},
   };
   for (const HelpCase& c : cases) {
     const ConsoleParse parse = ParseConsoleArgs(c.words);
@@ -218,7 +226,7 @@ TEST(ConsoleArgs, EachCommandHasAHelpOfItsOwn) {
     }
   }
   const std::string overview = ConsoleHelp();
-  for (const char* command : {"ports", "scan", "show", "set", "backup", "restore"}) {
+  for (const char* command : {"ports", "scan", "show", "set", "backup", "restore", "version"}) {
     EXPECT_NE(overview.find(std::string("quorvelc ") + command), std::string::npos) << command;
   }
 }
@@ -1108,6 +1116,26 @@ TEST_F(CommissioningTest, EveryAnswerCarriesTheComputerTheVersionAndTheTag) {
   EXPECT_NE(log_[0].find(R"("tag":"SN-7")"), std::string::npos) << log_[0];
   // Without --tag there is no tag at all, rather than an empty one.
   EXPECT_EQ(Run({L"scan", L"--port", L"COM1"}).out.find("\"tag\""), std::string::npos);
+}
+
+// Either spelling answers with the version every JSON answer carries, and the bus is not touched.
+TEST_F(CommissioningTest, VersionSaysTheVersionTheAnswersCarry) {
+  for (const wchar_t* word : {L"version", L"--version"}) {
+    const ConsoleResult json = Run({word});
+    EXPECT_EQ(json.exitCode, exit_code::kDone) << json.out;
+    const std::string rest = WithoutHeader(json.out, "version");
+    EXPECT_EQ(rest, "{\"exitCode\":0,\"ok\":true,\"fault\":null,\"error\":null}\n");
+    const std::string version = std::get<std::string>(Fields(json).at("version"));
+
+    const ConsoleParse parse = ParseConsoleArgs({word});
+    ASSERT_TRUE(parse.args.has_value()) << parse.error;
+    EXPECT_EQ(parse.command, "version");
+    const ConsoleResult text = RunConsoleCommand(*parse.args, nullptr, pump_, platform_);
+    EXPECT_EQ(text.exitCode, exit_code::kDone);
+    EXPECT_EQ(text.out, version + "\n");
+    EXPECT_EQ(text.err, "");
+  }
+  EXPECT_TRUE(bus_.calls.empty());
 }
 
 TEST_F(CommissioningTest, AFailureBeforeAnyChangeStillListsTheChangesAsNone) {

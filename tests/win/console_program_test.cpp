@@ -181,6 +181,28 @@ TEST_F(ConsoleProgramTest, BackupOfOneAxisRestoresOntoAnother) {
   EXPECT_EQ(std::get<int64_t>(fields.at("responseDelay")), 33);
 }
 
+// A script asks for the version before anything else: it is answered without the library, in
+// either spelling, and is the version every JSON answer carries.
+TEST_F(ConsoleProgramTest, AnswersItsVersionWithoutTheLibrary) {
+  DeleteFileW(File(L"ZVNTCOM.DLL").c_str());
+  const ConsoleRun json = Run(L"version --json --tag SN-8");
+  ASSERT_EQ(json.exitCode, 0u) << json.out << json.err;
+  const FlatJson fields = Fields(json);
+  EXPECT_EQ(std::get<std::string>(fields.at("command")), "version");
+  EXPECT_FALSE(std::get<std::string>(fields.at("host")).empty());
+  EXPECT_EQ(std::get<std::string>(fields.at("tag")), "SN-8");
+  const std::string version = std::get<std::string>(fields.at("version"));
+  EXPECT_TRUE(std::regex_match(version, std::regex(R"(\d+\.\d+\.\d+)"))) << version;
+  for (const wchar_t* line : {L"--version", L"version"}) {
+    const ConsoleRun text = Run(line);
+    EXPECT_EQ(text.exitCode, 0u);
+    EXPECT_EQ(text.out, version + "\n");
+    EXPECT_EQ(text.err, "");
+  }
+  EXPECT_EQ(Run(L"--version --json").out.find("\"command\":\"version\""), 1u);
+  EXPECT_NE(Run(L"--help").out.find("quorvelc version"), std::string::npos);
+}
+
 TEST_F(ConsoleProgramTest, WithoutTheLibraryItSaysWhereItLookedAndExitsTwo) {
   DeleteFileW(File(L"ZVNTCOM.DLL").c_str());
   const ConsoleRun run = Run(L"scan --port COM1 --json");

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "console/performance_counter_win32.h"
 #include "platform/serial_ports_win32.h"
 
 namespace quorvel {
@@ -209,6 +210,7 @@ class SystemConsolePlatform::Parts {
  public:
   SystemSerialPorts ports;
   ChangeLog log;
+  PerformanceCounter clock;
 };
 
 SystemConsolePlatform::SystemConsolePlatform() : parts_(std::make_unique<Parts>()) {
@@ -221,6 +223,7 @@ SystemConsolePlatform::SystemConsolePlatform() : parts_(std::make_unique<Parts>(
   platform_.appendLog = [&parts](const std::string& line) { return parts.log.Append(line); };
   platform_.utcNow = UtcNow;
   platform_.host = ComputerName();
+  platform_.clock = &parts.clock;
 }
 
 SystemConsolePlatform::~SystemConsolePlatform() = default;

@@ -126,7 +126,7 @@ std::string PingText(const AxisPing& ping, const std::string& port) {
     return text;
   }
   text += "  round trip of the " + Plural(ping.answered, "answered query", "answered queries") +
-          ", ms: min " + MsText(trips->minMs) + "  median " + MsText(trips->medianMs) +
+          ", in ms:\n    min " + MsText(trips->minMs) + "  median " + MsText(trips->medianMs) +
           "  p90 " + MsText(trips->p90Ms) + "  p99 " + MsText(trips->p99Ms) + "  max " +
           MsText(trips->maxMs) + "\n";
   for (const std::string& line : HistogramLines(Histogram(ping.answeredMs))) {

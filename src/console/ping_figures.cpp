@@ -61,11 +61,29 @@ std::vector<Bucket> Histogram(const std::vector<double>& timesMs, size_t buckets
   return out;
 }
 
+// Enough decimals that the bounds of neighbouring buckets differ (a bus that answers within
+// microseconds too), from 3 to 5.
+int BoundDecimals(const std::vector<Bucket>& buckets) {
+  double narrowest = 0;
+  for (const Bucket& bucket : buckets) {
+    const double width = bucket.toMs - bucket.fromMs;
+    if (width > 0 && (narrowest == 0 || width < narrowest)) {
+      narrowest = width;
+    }
+  }
+  if (narrowest == 0) {
+    return 3;
+  }
+  return static_cast<int>(std::clamp(std::ceil(-std::log10(narrowest)), 3.0, 5.0));
+}
+
 std::vector<std::string> HistogramLines(const std::vector<Bucket>& buckets, size_t barWidth) {
   uint32_t largest = 0;
   for (const Bucket& bucket : buckets) {
     largest = std::max(largest, bucket.count);
   }
+  const int decimals = BoundDecimals(buckets);
+  const int width = 6 + decimals;
   std::vector<std::string> lines;
   for (const Bucket& bucket : buckets) {
     size_t bar = largest == 0 ? 0 : static_cast<size_t>(bucket.count) * barWidth / largest;
@@ -73,7 +91,8 @@ std::vector<std::string> HistogramLines(const std::vector<Bucket>& buckets, size
       bar = 1;
     }
     char bounds[64];
-    std::snprintf(bounds, sizeof bounds, "%9.3f - %9.3f ms ", bucket.fromMs, bucket.toMs);
+    std::snprintf(bounds, sizeof bounds, "%*.*f - %*.*f ms ", width, decimals, bucket.fromMs,
+                  width, decimals, bucket.toMs);
     lines.push_back(std::string(bounds) + std::string(bar, '#') + std::string(barWidth - bar, ' ') +
                     " " + std::to_string(bucket.count));
   }

@@ -42,7 +42,7 @@ struct Bucket {
 
 // Equal widths from the least to the greatest time; one bucket when they are all the same.
 std::vector<Bucket> Histogram(const std::vector<double>& timesMs, size_t buckets = 8);
-// One line per bucket: its bounds in ms, a bar of '#' scaled to the largest bucket (a bucket
+// One line per bucket: its bounds in ms (3 to 5 decimals, as many as tell neighbours apart), a bar of '#' scaled to the largest bucket (a bucket
 // with any time has at least one '#') and its count; no line is wider than 79 characters.
 std::vector<std::string> HistogramLines(const std::vector<Bucket>& buckets, size_t barWidth = 40);
 

@@ -104,6 +104,27 @@ TEST(PingFigures, TheBarsAreScaledToTheLargestBucketAndFitAConsole) {
   EXPECT_EQ(lines[3].substr(0, 25), "    0.040 - 99999.500 ms ");
 }
 
+TEST(PingFigures, TheBoundsHaveDecimalsEnoughToTellNeighboursApart) {
+  struct Case {
+    double from;
+    double step;
+    std::string first;  // the first line's bounds
+  };
+  const Case cases[] = {
+      {1.0, 0.5, "    1.000 -     1.500 ms "},
+      {0.001, 0.0002, "    0.0010 -     0.0012 ms "},
+      {0.001, 0.00002, "    0.00100 -     0.00102 ms "},
+      {0.001, 0.000001, "    0.00100 -     0.00100 ms "},  // no finer than a hundredth of a µs
+  };
+  for (const Case& c : cases) {
+    const std::vector<Bucket> buckets = {{c.from, c.from + c.step, 3},
+                                         {c.from + c.step, c.from + 2 * c.step, 1}};
+    const std::vector<std::string> lines = HistogramLines(buckets);
+    EXPECT_EQ(lines[0].substr(0, c.first.size()), c.first) << c.step;
+    EXPECT_LE(lines[0].size() + 2, 79u) << lines[0];
+  }
+}
+
 // A library whose "Q1" answers as the test scripts it, and a clock that moves as it says.
 struct ScriptedQueries {
   static inline std::vector<int32_t> results;
@@ -231,8 +252,8 @@ TEST(PingOutcome, TheTextNamesEachKindOfLossAndDrawsTheTimes) {
             "axis 0 on COM1: 3 sent, 1 answered, 2 lost\n"
             "  refused: #0301 x1\n"
             "  failed in the library (no fault code): 1\n"
-            "  round trip of the 1 answered query, ms: min 0.250  median 0.250  p90 0.250  "
-            "p99 0.250  max 0.250\n"
+            "  round trip of the 1 answered query, in ms:\n"
+            "    min 0.250  median 0.250  p90 0.250  p99 0.250  max 0.250\n"
             "      0.250 -     0.250 ms ######################################## 1\n");
 }
 

@@ -39,7 +39,7 @@ class ConsolePingTest : public ::testing::Test {
     zvntsim::QueryLuck luck(zvntsim::parseConfig(habits).config.queries);
     uint32_t lost = 0;
     for (int i = 0; i < count; ++i) {
-      lost += luck.draw().lost ? 1 : 0;
+      lost += luck.draw().lost ? 1u : 0u;
     }
     return lost;
   }
@@ -56,7 +56,7 @@ TEST_F(ConsolePingTest, AHealthyBusAnswersEveryQueryOfEveryAxisAndLogsALinePerAx
   ASSERT_EQ(run.exitCode, 0u) << run.out << run.err;
   const nlohmann::json answer = Answer(run);
   ASSERT_EQ(answer["pings"].size(), 2u);
-  for (const auto& [index, axis] : {std::pair{0, "3"}, std::pair{1, "A"}}) {
+  for (const auto& [index, axis] : {std::pair{size_t{0}, "3"}, std::pair{size_t{1}, "A"}}) {
     const nlohmann::json& ping = answer["pings"][index];
     EXPECT_EQ(ping["axis"], axis);
     EXPECT_EQ(ping["sent"], 12);

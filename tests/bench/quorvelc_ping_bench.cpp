@@ -2,9 +2,11 @@
 //   quorvelc_ping_bench.exe [runs] [queries]
 // The command runs in-process, as quorvelc runs it (RunConsoleCommand, SystemConsolePlatform with
 // its performance counter, ConsolePump) over the stand-in library on a port with one axis and no
-// set-up time: one `ping --count N` per run. The floor is the same calls made straight to the
-// library, back to back: the search's, N times "Q1", the close. Both are timed in the same run,
-// one after the other; the figures are their medians, the difference per query and the ratio.
+// set-up time: `ping --count N` and `ping --count 2N` in each run. The floor is the same calls
+// made straight to the library, back to back: the search's, N (or 2N) times "Q1", the close.
+// The search, the close and the output cost the same for N and 2N queries, so the difference of
+// the two, divided by N, is one query's cost: through ping and straight to the library, both
+// measured in the same run; the figures are medians over the runs, and their ratio.
 #include <windows.h>
 
 #include <algorithm>
@@ -83,35 +85,51 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
 
+  const auto parse2 = ParseConsoleArgs({L"ping", L"--port", L"COM1", L"--axis", L"0",
+                                        L"--count", std::to_wstring(2 * queries), L"--json"});
+  if (!parse2.args) {
+    std::fprintf(stderr, "quorvelc ping bench: %s\n", parse2.error.c_str());
+    return 1;
+  }
+
   std::vector<double> commandMs;
-  std::vector<double> floorMs;
+  std::vector<double> perQueryMs;
+  std::vector<double> floorPerQueryMs;
   for (int run = -2; run < runs; ++run) {
     double start = NowMs();
-    if (!CommandPing(api, *parse.args)) {
-      return 1;
-    }
+    const bool once = CommandPing(api, *parse.args);
     const double command = NowMs() - start;
     start = NowMs();
-    if (!RawPing(api, queries)) {
-      std::fputs("quorvelc ping bench: a call of the floor failed\n", stderr);
+    const bool twice = CommandPing(api, *parse2.args);
+    const double command2 = NowMs() - start;
+    start = NowMs();
+    const bool rawOnce = RawPing(api, queries);
+    const double floor = NowMs() - start;
+    start = NowMs();
+    const bool rawTwice = RawPing(api, 2 * queries);
+    const double floor2 = NowMs() - start;
+    if (!once || !twice || !rawOnce || !rawTwice) {
+      std::fputs("quorvelc ping bench: a run failed\n", stderr);
       return 1;
     }
-    const double floor = NowMs() - start;
     if (run >= 0) {
       commandMs.push_back(command);
-      floorMs.push_back(floor);
+      perQueryMs.push_back((command2 - command) / queries);
+      floorPerQueryMs.push_back((floor2 - floor) / queries);
     }
   }
 
-  const double command = Median(commandMs);
-  const double floor = Median(floorMs);
+  const double perQuery = Median(perQueryMs);
+  const double floorPerQuery = Median(floorPerQueryMs);
   std::printf(
-      "quorvelc ping on a one-axis COM1 with no set-up time: %d runs of %d queries each\n"
-      "                                                       median\n"
-      "  ping --count %-6d (search, queries, close, output)  %9.3f ms\n"
-      "  floor: the same calls straight to the library       %9.3f ms\n"
-      "  per query: library %.4f ms, ping's own %.4f ms beside it; command / floor %.2f\n",
-      runs, queries, queries, command, floor, floor / queries, (command - floor) / queries,
-      floor > 0 ? command / floor : 0.0);
+      "quorvelc ping on a one-axis COM1 with no set-up time: %d runs, %d and %d queries each\n"
+      "                                                               median\n"
+      "  ping --count %-6d, library loaded to output                %10.3f ms\n"
+      "  one query through ping (the count's difference)             %10.4f ms\n"
+      "  one query straight to the library (floor)                   %10.4f ms\n"
+      "  ping's own per query, beside the library                    %10.4f ms\n"
+      "  ratio through ping / floor                                  %10.2f\n",
+      runs, queries, 2 * queries, queries, Median(commandMs), perQuery, floorPerQuery,
+      perQuery - floorPerQuery, floorPerQuery > 0 ? perQuery / floorPerQuery : 0.0);
   return 0;
 }

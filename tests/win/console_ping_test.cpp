@@ -28,6 +28,7 @@ class ConsolePingTest : public ::testing::Test {
     return object.value_or(nlohmann::json::object());
   }
 
+  // `axis` in decimal, as the call log gives it.
   size_t QueriesTo(const std::string& axis) const {
     const std::vector<std::string> calls = program_.Log().CallsWithoutResults();
     return static_cast<size_t>(
@@ -56,14 +57,19 @@ TEST_F(ConsolePingTest, AHealthyBusAnswersEveryQueryOfEveryAxisAndLogsALinePerAx
   ASSERT_EQ(run.exitCode, 0u) << run.out << run.err;
   const nlohmann::json answer = Answer(run);
   ASSERT_EQ(answer["pings"].size(), 2u);
-  for (const auto& [index, axis] : {std::pair{size_t{0}, "3"}, std::pair{size_t{1}, "A"}}) {
+  struct Expected {
+    size_t index;
+    const char* axis;
+    const char* inCallLog;  // the call log gives numbers in decimal
+  };
+  for (const auto& [index, axis, inCallLog] : {Expected{0, "3", "3"}, Expected{1, "A", "10"}}) {
     const nlohmann::json& ping = answer["pings"][index];
     EXPECT_EQ(ping["axis"], axis);
     EXPECT_EQ(ping["sent"], 12);
     EXPECT_EQ(ping["answered"], 12);
     EXPECT_EQ(ping["outcome"], "answered");
     EXPECT_LE(ping["roundTripMs"]["min"], ping["roundTripMs"]["max"]);
-    EXPECT_EQ(QueriesTo(axis), 12u);
+    EXPECT_EQ(QueriesTo(inCallLog), 12u);
   }
 
   const std::string logged = test::ReadBytes(File(L"ping.jsonl"));

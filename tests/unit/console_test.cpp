@@ -1406,8 +1406,11 @@ TEST_F(PingTest, SendsOnlyTheQueryCountTimesAndReportsAllAnswered) {
   EXPECT_EQ(ping["roundTripMs"]["of"], "answered");
   ASSERT_EQ(log_.size(), 1u);
   const std::string line = WithoutHeader(log_[0], "ping");
-  EXPECT_EQ(line.substr(0, 72),
-            R"({"time":"2026-12-13T03:00:00Z","port":"COM1","axis":"3","outcome":"answ)");
+  EXPECT_EQ(line.rfind(
+                R"({"time":"2026-12-13T03:00:00Z","port":"COM1","axis":"3","outcome":"answered",)",
+                0),
+            0u)
+      << line;
   EXPECT_NE(line.find(R"("sent":4,"answered":4,"lost":0,"refused":{},"libraryFailures":0,)"),
             std::string::npos)
       << line;

@@ -67,7 +67,7 @@ double Median(std::vector<double> values) {
 
 int wmain(int argc, wchar_t** argv) {
   const int runs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 20;
-  const int queries = argc > 2 ? std::clamp(_wtoi(argv[2]), 1, 100000) : 2000;
+  const int queries = argc > 2 ? std::clamp(_wtoi(argv[2]), 1, 50000) : 20000;
 
   test::TempFolder folder;
   folder.CopyFromBuild(L"ZVNTCOM.DLL");

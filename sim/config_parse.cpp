@@ -62,6 +62,9 @@ class ConfigParser {
   Problem openPort(Words words);
   Problem releasePort(Words words);
   Problem crashReleaseThread(Words words);
+  Problem loseQueries(Words words);
+  Problem queryTime(Words words);
+  Problem seed(Words words);
   PortConfig& described(int port);
 
   SimConfig config_ = defaultConfig();
@@ -105,6 +108,9 @@ Problem ConfigParser::apply(Words words) {
   if (equalsIgnoringCase(keyword, "not-stored")) return notStored(words);
   if (equalsIgnoringCase(keyword, "open-port")) return openPort(words);
   if (equalsIgnoringCase(keyword, "release-port")) return releasePort(words);
+  if (equalsIgnoringCase(keyword, "lose-queries")) return loseQueries(words);
+  if (equalsIgnoringCase(keyword, "query-time")) return queryTime(words);
+  if (equalsIgnoringCase(keyword, "seed")) return seed(words);
   return "unknown setting " + quote(keyword);
 }
 
@@ -327,6 +333,39 @@ Problem ConfigParser::releasePort(Words words) {
   if (!equalsIgnoringCase(words[2], "ms")) return "unit is not ms: " + quote(words[2]);
   config_.portHolding.open = true;
   config_.portHolding.releaseDelayMs = *amount;
+  return std::nullopt;
+}
+
+Problem ConfigParser::loseQueries(Words words) {
+  if (words.size() != 2) return "expected: lose-queries <percent>";
+  const auto percent = parseInt32(words[1]);
+  if (!percent || *percent < 0 || *percent > 100) {
+    return "not a percentage from 0 to 100: " + quote(words[1]);
+  }
+  config_.queries.losePercent = *percent;
+  return std::nullopt;
+}
+
+// query-time <min>-<max> ms, or query-time <n> ms for a time that never varies.
+Problem ConfigParser::queryTime(Words words) {
+  if (words.size() != 3) return "expected: query-time <min>-<max> ms";
+  const std::string_view range = words[1];
+  const size_t dash = range.find('-', 1);
+  const auto low = parseInt32(range.substr(0, dash));
+  const auto high = dash == std::string_view::npos ? low : parseInt32(range.substr(dash + 1));
+  if (!low || !high || *low < 0 || *high < *low) {
+    return "not a range <min>-<max> of 0 or more, min not above max: " + quote(range);
+  }
+  if (!equalsIgnoringCase(words[2], "ms")) return "unit is not ms: " + quote(words[2]);
+  config_.queries.time = QueryTime{*low, *high};
+  return std::nullopt;
+}
+
+Problem ConfigParser::seed(Words words) {
+  if (words.size() != 2) return "expected: seed <number>";
+  const auto value = parseInt32(words[1]);
+  if (!value || *value < 0) return "not a number of 0 or more: " + quote(words[1]);
+  config_.queries.seed = static_cast<uint64_t>(*value);
   return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 
 #include "device.h"
 #include "fault_rules.h"
+#include "query_luck.h"
 #include "text_scan.h"
 
 namespace zvntsim {
@@ -65,6 +66,7 @@ struct SimConfig {
   AxesTableFaults axesTable;
   std::vector<NotStored> notStored;
   PortHolding portHolding;
+  QueryHabits queries;  // a bus that loses or slows its queries: "lose-queries", "query-time", "seed"
 };
 
 struct ConfigResult {

@@ -15,7 +15,8 @@ Simulator::Simulator(FileOps& files, std::filesystem::path folder, Clock clock, 
       faults_(loaded_.config.faults),
       bus_(buildPorts(loaded_.config, loaded_.stored, loaded_.notes), loaded_.config.setup,
            std::move(clock)),
-      ports_(ports) {
+      ports_(ports),
+      queryLuck_(loaded_.config.queries) {
   for (const std::string& note : loaded_.notes) log_.note(note);
 }
 
@@ -71,7 +72,10 @@ int32_t Simulator::complete(std::string_view exportName, const LogArgs& args,
   return finish(exportName, args, *effects.result, injected);
 }
 
-std::chrono::milliseconds Simulator::delayOf(std::string_view exportName) const {
+std::chrono::milliseconds Simulator::delayOf(std::string_view exportName) {
+  if (exportName == kMemcmdForm1 && queryTime_) {
+    return *std::exchange(queryTime_, std::nullopt);
+  }
   const auto& config = loaded_.config;
   const auto found = config.exportDelayMs.find(exportName);
   return std::chrono::milliseconds(found != config.exportDelayMs.end() ? found->second

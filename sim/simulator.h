@@ -17,6 +17,7 @@
 #include "fault_rules.h"
 #include "file_ops.h"
 #include "port_access.h"
+#include "query_luck.h"
 #include "sim_bus.h"
 #include "sim_config.h"
 
@@ -48,7 +49,8 @@ class Simulator {
   // Asked by the DLL after each call, outside the simulator: whether the call just made must
   // crash the way a broken library does (a "crash" line), and how long it must take.
   std::optional<ExceptionKind> takeCrash() { return std::exchange(crashPending_, std::nullopt); }
-  std::chrono::milliseconds delayOf(std::string_view exportName) const;
+  // A query's own time ("query-time") is taken once, by the call that drew it.
+  std::chrono::milliseconds delayOf(std::string_view exportName);
 
   // A remark for the call log from outside a call: the late release of the port.
   void note(std::string_view text) { log_.note(text); }
@@ -89,6 +91,8 @@ class Simulator {
   std::unique_ptr<HeldPort> held_;
   int heldPort_ = -1;
   std::optional<ExceptionKind> crashPending_;
+  QueryLuck queryLuck_;
+  std::optional<std::chrono::milliseconds> queryTime_;  // of the query just answered or lost
 };
 
 // The new axis number of a renumbering command "xs<hex digit>00000000", if it is one.

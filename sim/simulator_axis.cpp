@@ -60,6 +60,10 @@ int32_t Simulator::memcmdForm1(const char* command, int32_t axis, int32_t arg3, 
   Device* device = bus_.addressed(axis);
   if (device == nullptr) return complete(kMemcmdForm1, args, fx, 0, "no-answer");
   if (text != kQueryCommand) return complete(kMemcmdForm1, args, fx, 0, "unknown-command");
+  // A lost query is refused as one to an axis that is not there; the log tells them apart.
+  const QueryFate fate = queryLuck_.draw();
+  if (loaded_.config.queries.time) queryTime_ = std::chrono::milliseconds(fate.timeMs);
+  if (fate.lost) return complete(kMemcmdForm1, args, fx, 0, "no-answer lost");
   if (!fx.untouched) {
     fillQueryAnswer(*device, buffer5);
     *status = 0;

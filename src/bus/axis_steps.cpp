@@ -23,10 +23,12 @@ std::vector<int32_t> AxisSteps::AnsweringAxes() const {
   return axes;
 }
 
-bool AxisSteps::Query(int32_t axis) const {
+bool AxisSteps::Query(int32_t axis) const { return SendQuery(axis) == kZvntOk; }
+
+int32_t AxisSteps::SendQuery(int32_t axis) const {
   std::array<uint8_t, 5> buffer{};
   int32_t status = 0;
-  return api_.memcmd_form1(kQueryCommand, axis, 0, 0, buffer.data(), &status) == kZvntOk;
+  return api_.memcmd_form1(kQueryCommand, axis, 0, 0, buffer.data(), &status);
 }
 
 ReadBack AxisSteps::Read(int32_t axis, bool reload) const {

@@ -34,6 +34,8 @@ class AxisSteps {
   std::vector<int32_t> AnsweringAxes() const;
   // "Q1": the axis accepts it when it is there.
   bool Query(int32_t axis) const;
+  // "Q1", with the library's own result: 1 answered, 0 refused, anything else a failure.
+  int32_t SendQuery(int32_t axis) const;
   // With `reload`, the axis's parameters are loaded first; a refused load reads nothing.
   ReadBack Read(int32_t axis, bool reload) const;
   bool Store(int32_t axis) const;

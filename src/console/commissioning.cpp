@@ -9,6 +9,7 @@
 #include "bus/axis_steps.h"
 #include "bus/search_failure.h"
 #include "console/json_text.h"
+#include "console/ping.h"
 #include "version.h"
 #include "axis/axis_settings.h"
 #include "axis/axis_text.h"
@@ -58,6 +59,17 @@ class StoppablePump : public EventPump {
   EventPump& inner_;
   const std::function<bool()>& stopRequested_;
   KelWrapper* bus_ = nullptr;
+};
+
+// Where the system gives no clock of its own: the pump's microseconds.
+class PumpClock : public TickClock {
+ public:
+  explicit PumpClock(EventPump& pump) : pump_(pump) {}
+  uint64_t Now() override { return pump_.NowUs(); }
+  uint64_t PerSecond() override { return 1000000; }
+
+ private:
+  EventPump& pump_;
 };
 
 std::string AxisText(int32_t axis) { return ToUtf8(AxisNumberText(axis)); }
@@ -142,6 +154,7 @@ class ConsoleCommand::Run {
       case ConsoleVerb::Backup:
       case ConsoleVerb::Restore:
       case ConsoleVerb::Check:
+      case ConsoleVerb::Ping:
         OnBus();
         break;
     }
@@ -236,6 +249,13 @@ class ConsoleCommand::Run {
       }
       json_.AddRaw("differences", list + "]");
       json_.AddRaw("checked", AxisList(checked_));
+    }
+    if (args_.verb == ConsoleVerb::Ping) {
+      nlohmann::ordered_json list = nlohmann::ordered_json::array();
+      for (const AxisPing& ping : pinged_) {
+        list.push_back(PingFields(ping));
+      }
+      json_.AddRaw("pings", list.dump());
     }
     result_.exitCode = exitCode_;
     result_.out = args_.json ? json_.Text() + "\n" : text_;
@@ -358,6 +378,9 @@ class ConsoleCommand::Run {
         break;
       case ConsoleVerb::Check:
         Check(steps, axes, *file);
+        break;
+      case ConsoleVerb::Ping:
+        Ping(steps, axes);
         break;
       case ConsoleVerb::Help:
       case ConsoleVerb::Ports:
@@ -648,6 +671,54 @@ class ConsoleCommand::Run {
     Fail(exit_code::kDiffers, axesDiffer.empty() ? why : why + "; " + axesDiffer);
   }
 
+  // Each axis in turn, its figures said and logged as soon as it is done; Ctrl+C ends it with
+  // the figures so far.
+  void Ping(const AxisSteps& steps, const std::vector<int32_t>& axes) {
+    if (args_.all && axes.empty()) {
+      Fail(exit_code::kNoAnswer, "the bus on " + args_.port + " is connected but no axis answers");
+      return;
+    }
+    PumpClock pumpClock(pump_);
+    TickClock& clock = platform_.clock != nullptr ? *platform_.clock : pumpClock;
+    bool logged = true;
+    for (int32_t axis : args_.all ? axes : std::vector<int32_t>{*args_.axis}) {
+      pinged_.emplace_back(axis, Answers(axes, axis));
+      AxisPing& ping = pinged_.back();
+      const bool whole = !ping.found ||
+                         PingAxis(steps, clock, args_.count, [this] { return StopRequested(); }, ping);
+      text_ += PingText(ping, args_.port);
+      logged = LogPing(ping) && logged;
+      if (!whole) {
+        Fail(exit_code::kInterrupted, "interrupted after " + std::to_string(ping.sent) + " of " +
+                                          std::to_string(args_.count) + " queries to axis " +
+                                          AxisText(axis));
+        return;
+      }
+    }
+    if (const int code = PingExitCode(pinged_); code != exit_code::kDone) {
+      Fail(code, PingProblem(pinged_, args_.port));
+    } else if (!logged) {
+      Fail(exit_code::kFileNotWritten,
+           "every query was answered, but the log " + ToUtf8(args_.logFile) +
+               " could not be written" + (logNotLocked_ ? ": its lock could not be taken" : ""));
+    }
+  }
+
+  bool LogPing(const AxisPing& ping) {
+    if (args_.logFile.empty()) {
+      return true;
+    }
+    JsonObject line = Header(VerbName(), platform_.host, args_.tag);
+    line.Add("time", platform_.utcNow()).Add("port", args_.port);
+    const nlohmann::ordered_json fields = PingFields(ping);
+    for (auto field = fields.begin(); field != fields.end(); ++field) {
+      line.AddRaw(field.key(), field.value().dump());
+    }
+    const LogWrite written = platform_.appendLog(line.Text());
+    logNotLocked_ = logNotLocked_ || written == LogWrite::NotLocked;
+    return written == LogWrite::Written;
+  }
+
   void Compare(const AxisBackup& entry, const AxisSetting& setting, int32_t inFile,
                int32_t held) {
     if (SettingKept(inFile, held)) {
@@ -834,6 +905,7 @@ class ConsoleCommand::Run {
   std::vector<std::string> changes_;
   std::vector<std::string> differences_;
   std::vector<int32_t> checked_;  // check: the axes read and compared
+  std::vector<AxisPing> pinged_;  // ping: each axis's queries so far
   bool logNotLocked_ = false;
   // Why the search left no axis to work with, or the first step with an axis it found failed.
   std::optional<SearchReason> reason_;
@@ -876,6 +948,9 @@ ConsoleResult ConsoleFailure(bool json, int exitCode, const std::string& message
     }
     if (command == "check") {
       object.AddRaw("differences", "[]").AddRaw("checked", "[]");
+    }
+    if (command == "ping") {
+      object.AddRaw("pings", "[]");
     }
     result.out = object.Text() + "\n";
   }

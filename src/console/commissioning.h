@@ -14,6 +14,7 @@
 #include "console/exit_codes.h"
 #include "console/file_options.h"
 #include "console/json_text.h"
+#include "console/ping_figures.h"
 
 namespace quorvel {
 
@@ -46,6 +47,8 @@ struct ConsolePlatform {
   std::string host;
   // Whether the trace asked for with --trace could not be written, or not all of it.
   std::function<bool()> traceNotWritten;
+  // What ping times each query with; none: the event pump's microseconds.
+  TickClock* clock = nullptr;
 };
 
 struct ConsoleResult {

@@ -28,8 +28,10 @@ enum Takes : unsigned {
   kRestore = 1u << 6,
   kCheck = 1u << 7,
   kVersion = 1u << 8,
+  kPing = 1u << 9,
   kFiles = kBackup | kRestore | kCheck,
-  kOnBus = kScan | kShow | kSet | kFiles,
+  kAllOrOne = kFiles | kPing,  // --axis X or --all
+  kOnBus = kScan | kShow | kSet | kFiles | kPing,
   kEvery = kHelp | kPorts | kOnBus | kVersion,
 };
 
@@ -44,7 +46,7 @@ struct CommandRow {
   bool needsFile;
 };
 
-constexpr std::array<CommandRow, 9> kCommands = {{
+constexpr std::array<CommandRow, 10> kCommands = {{
     {"ports", ConsoleVerb::Ports, kPorts, "", "serial ports present, with names", false, false,
      false},
     {"scan", ConsoleVerb::Scan, kScan, "--port COMn", "the axes that answer", true, false, false},
@@ -61,6 +63,10 @@ constexpr std::array<CommandRow, 9> kCommands = {{
      true, true, true},
     {"check", ConsoleVerb::Check, kCheck, "--port COMn (--axis X | --all) --file F",
      "compares what the axes hold with the file; writes nothing", true, true, true},
+    {"ping", ConsoleVerb::Ping, kPing, "--port COMn (--axis X | --all) [--count N]",
+     "a bus health check: \"Q1\" N times to each axis, one at a time; answered, refused and "
+     "lost queries and the round trips",
+     true, true, false},
     {"version", ConsoleVerb::Version, kVersion, "", "the version of quorvelc (also --version)",
      false, false, false},
     {"help", ConsoleVerb::Help, kHelp, "[COMMAND]", "this text, or one command's", false, false,
@@ -148,7 +154,7 @@ const std::vector<OptionRow>& Options() {
          args.port = *port;
          return std::nullopt;
        }},
-      {"--axis", "X", "the axis, one hexadecimal digit 0 to F", kShow | kSet | kFiles,
+      {"--axis", "X", "the axis, one hexadecimal digit 0 to F", kShow | kSet | kAllOrOne,
        [](ConsoleArgs& args, const std::wstring& value) { return ApplyAxis(args.axis, value); }},
       {"--new-axis", "Y", "the axis's new number (only when it alone answers)", kSet,
        [](ConsoleArgs& args, const std::wstring& value) {
@@ -180,7 +186,9 @@ const std::vector<OptionRow>& Options() {
        [](ConsoleArgs& args, const std::wstring& value) {
          return ApplyFileName(args.file, "--file", value);
        }},
-      {"--log", "F", "append one JSON line per change tried, whatever its outcome, to F", kOnBus,
+      {"--log", "F",
+       "append one JSON line per change tried, whatever its outcome (ping: per axis), to F",
+       kOnBus,
        [](ConsoleArgs& args, const std::wstring& value) {
          return ApplyFileName(args.logFile, "--log", value);
        }},
@@ -198,6 +206,16 @@ const std::vector<OptionRow>& Options() {
          args.timeoutSeconds = *seconds;
          return std::nullopt;
        }},
+      {"--count", "N", "ping: queries to each axis, 1 to 100000 (default 100)", kPing,
+       [](ConsoleArgs& args, const std::wstring& value) -> std::optional<std::string> {
+         const auto count = ParseDecimal(value, kMostPingCount);
+         if (!count || *count == 0) {
+           return "count \"" + Printable(value) + "\" is not a whole number from 1 to " +
+                  std::to_string(kMostPingCount);
+         }
+         args.count = *count;
+         return std::nullopt;
+       }},
       {"--tag", "TEXT",
        "the unit's serial number (1 to 64 characters), put into the JSON and the log", kEvery,
        [](ConsoleArgs& args, const std::wstring& value) -> std::optional<std::string> {
@@ -209,7 +227,7 @@ const std::vector<OptionRow>& Options() {
          args.tag = *tag;
          return std::nullopt;
        }},
-      {"--all", nullptr, "every axis that answers, or that the file holds", kFiles, nullptr},
+      {"--all", nullptr, "every axis that answers, or that the file holds", kAllOrOne, nullptr},
       {"--json", nullptr, "one JSON object on standard output", kEvery, nullptr},
       {"--help", nullptr, "what the command does and takes", kEvery, nullptr},
   };
@@ -344,6 +362,11 @@ std::string CommandHelp(const CommandRow& row) {
             "  rate, then the delay; each is stored with \"V5\", read back and verified; it stops\n"
             "  at the first failure. Baud rates: " +
             BaudRatesText() + ".\n";
+  }
+  if (row.verb == ConsoleVerb::Ping) {
+    text += "\n  Each call is timed around the library with the performance counter; the round\n"
+            "  trips are those of the answered queries. It ends with 0 when every query was\n"
+            "  answered, 14 when some were not (the bus is flaky), 4 when an axis answered none.\n";
   }
   text += "\noptions:\n";
   for (const OptionRow& option : Options()) {
@@ -497,7 +520,7 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& typed) {
   if (command->needsPort && args.port.empty()) {
     return fail("--port COMn is needed");
   }
-  const bool allOrOne = (command->bit & kFiles) != 0;
+  const bool allOrOne = (command->bit & kAllOrOne) != 0;
   if (allOrOne && args.all && args.axis) {
     return fail("--axis and --all do not go together");
   }

@@ -10,7 +10,7 @@
 
 namespace quorvel {
 
-enum class ConsoleVerb { Help, Ports, Scan, Show, Set, Backup, Restore, Check, Version };
+enum class ConsoleVerb { Help, Ports, Scan, Show, Set, Backup, Restore, Check, Ping, Version };
 
 struct ConsoleArgs {
   ConsoleVerb verb = ConsoleVerb::Help;
@@ -27,6 +27,7 @@ struct ConsoleArgs {
   std::string tag;  // UTF-8; the unit's serial number as typed or scanned, empty when not given
   bool json = false;
   uint32_t timeoutSeconds = 30;
+  uint32_t count = 100;  // ping: queries to each axis, 1 to kMostPingCount
   std::optional<ConsoleVerb> helpTopic;  // for help: the command asked about, if one was
 };
 
@@ -39,6 +40,7 @@ struct ConsoleParse {
 };
 
 inline constexpr size_t kMaxTagLength = 64;
+inline constexpr uint32_t kMostPingCount = 100000;
 // 1 to 64 characters, none of them a control character: what an operator types or a scanner
 // sends as a unit's serial number.
 std::optional<std::string> ParseTag(std::wstring_view text);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/performance_counter_win32.h"
 #include "platform/serial_ports_win32.h"
 
 namespace quorvel {
@@ -236,6 +237,7 @@ class SystemConsolePlatform::Parts {
  public:
   ConsolePorts ports;
   ChangeLog log;
+  PerformanceCounter clock;
 };
 
 SystemConsolePlatform::SystemConsolePlatform() : parts_(std::make_unique<Parts>()) {
@@ -248,6 +250,7 @@ SystemConsolePlatform::SystemConsolePlatform() : parts_(std::make_unique<Parts>(
   platform_.appendLog = [&parts](const std::string& line) { return parts.log.Append(line); };
   platform_.utcNow = UtcNow;
   platform_.host = ComputerName();
+  platform_.clock = &parts.clock;
 }
 
 SystemConsolePlatform::~SystemConsolePlatform() = default;

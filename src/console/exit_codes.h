@@ -23,6 +23,7 @@ inline constexpr int kFileNotWritten = 10;
 inline constexpr int kInternal = 11;
 inline constexpr int kAxesDiffer = 12;
 inline constexpr int kDiffers = 13;
+inline constexpr int kFlaky = 14;
 }  // namespace exit_code
 
 struct ExitCodeRow {
@@ -30,7 +31,7 @@ struct ExitCodeRow {
   const char* meaning;
 };
 
-inline constexpr std::array<ExitCodeRow, 14> kExitCodes = {{
+inline constexpr std::array<ExitCodeRow, 15> kExitCodes = {{
     {exit_code::kDone, "done (every change verified)"},
     {exit_code::kUsage, "bad usage; nothing was sent"},
     {exit_code::kLibrary,
@@ -53,6 +54,9 @@ inline constexpr std::array<ExitCodeRow, 14> kExitCodes = {{
      "the axes both hold were restored)"},
     {exit_code::kDiffers,
      "check: the axes do not hold what the file holds (each difference is in the output)"},
+    {exit_code::kFlaky,
+     "ping: the bus is flaky: some queries were not answered (how many, and the fault codes of "
+     "the refused ones, are in the output)"},
 }};
 
 // The table as the help prints it, one "  N  meaning" line per code.

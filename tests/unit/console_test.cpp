@@ -147,6 +147,23 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"VersionAsAnOptionAfterACommand",
                  {L"scan", L"--port", L"COM1", L"--version"},
                  "unknown option \"--version\""},
+        ArgsCase{"PingOfOne", {L"ping", L"--port", L"COM1", L"--axis", L"0"}, ""},
+        ArgsCase{"PingOfAllAsOftenAsAllowed",
+                 {L"ping", L"--port", L"COM1", L"--all", L"--count", L"100000"},
+                 ""},
+        ArgsCase{"PingNeedsAnAxis", {L"ping", L"--port", L"COM1"}, "--axis X or --all is needed"},
+        ArgsCase{"PingOfNone",
+                 {L"ping", L"--port", L"COM1", L"--all", L"--count", L"0"},
+                 "count \"0\" is not a whole number from 1 to 100000"},
+        ArgsCase{"PingTooOften",
+                 {L"ping", L"--port", L"COM1", L"--all", L"--count", L"100001"},
+                 "from 1 to 100000"},
+        ArgsCase{"PingCountNotANumber",
+                 {L"ping", L"--port", L"COM1", L"--all", L"--count", L"1e3"},
+                 "from 1 to 100000"},
+        ArgsCase{"CountOfAnotherCommand",
+                 {L"scan", L"--port", L"COM1", L"--count", L"3"},
+                 "scan takes no --count"},
         ArgsCase{"TagWithDelete",
                  {L"scan", L"--port", L"COM1", L"--tag", L"SN\x7F"},
                  "1 to 64 characters"}),
@@ -211,6 +228,9 @@ TEST(ConsoleArgs, EachCommandHasAHelpOfItsOwn) {
        {"--port", "--timeout"}},
       {{L"help", L"version"}, ConsoleVerb::Version, {"quorvelc version", "--json", "--tag"},
        {"--port", "--timeout"}},
+      {{L"ping", L"--help"}, ConsoleVerb::Ping,
+       {"quorvelc ping", "--count N", "--all", "--log F", "performance counter"},
+       {"--file", "--baud"}},
   };
   for (const HelpCase& c : cases) {
     const ConsoleParse parse = ParseConsoleArgs(c.words);
@@ -1373,6 +1393,124 @@ TEST_F(CommissioningTest, EndedFromOutsideDuringAChangeReportsItAfterTheOnesBefo
   EXPECT_NE(log_[1].find(R"("setting":"responseDelay","old":255,"new":20,"readBack":null,"outcome":"library failed")"),
             std::string::npos)
       << log_[1];
+}
+
+
+// ping: "Q1" and nothing else to each axis, one at a time; the figures of each axis in the
+// answer and in one log line.
+class PingTest : public CommissioningTest {
+ protected:
+  PingTest() { bus_.axesTables = {test::AxesAnswering({0, 3})}; }
+
+  static nlohmann::json Answer(const ConsoleResult& result) {
+    auto object = ParseJsonObject(result.out);
+    EXPECT_TRUE(object.has_value()) << result.out;
+    return object.value_or(nlohmann::json::object());
+  }
+
+  static test::Journal Queries(int32_t axis, int count) {
+    return test::Journal(static_cast<size_t>(count), "memcmd_form1 Q1 " + std::to_string(axis));
+  }
+  static test::Journal Then(test::Journal first, const test::Journal& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  }
+};
+
+TEST_F(PingTest, SendsOnlyTheQueryCountTimesAndReportsAllAnswered) {
+  const ConsoleResult result =
+      Run({L"ping", L"--port", L"COM1", L"--axis", L"3", L"--count", L"4", L"--log", L"l"});
+  EXPECT_EQ(result.exitCode, exit_code::kDone) << result.out;
+  EXPECT_EQ(AfterSearch(), Then(Then({"get_axes"}, Queries(3, 4)), {"close_zvnt_brk"}));
+  const nlohmann::json answer = Answer(result);
+  EXPECT_EQ(answer["command"], "ping");
+  ASSERT_EQ(answer["pings"].size(), 1u);
+  const nlohmann::json& ping = answer["pings"][0];
+  EXPECT_EQ(ping["axis"], "3");
+  EXPECT_EQ(ping["outcome"], "answered");
+  EXPECT_EQ(ping["sent"], 4);
+  EXPECT_EQ(ping["answered"], 4);
+  EXPECT_EQ(ping["lost"], 0);
+  EXPECT_EQ(ping["roundTripMs"]["of"], "answered");
+  ASSERT_EQ(log_.size(), 1u);
+  const std::string line = WithoutHeader(log_[0], "ping");
+  EXPECT_EQ(line.rfind(
+                R"({"time":"2026-12-13T03:00:00Z","port":"COM1","axis":"3","outcome":"answered",)",
+                0),
+            0u)
+      << line;
+  EXPECT_NE(line.find(R"("sent":4,"answered":4,"lost":0,"refused":{},"libraryFailures":0,)"),
+            std::string::npos)
+      << line;
+}
+
+TEST_F(PingTest, SomeRefusedQueriesMakeTheBusFlakyWithTheirFaultCodes) {
+  bus_.Refuse("memcmd_form1 Q1 0", 2);
+  bus_.Refuse("memcmd_form1 Q1 0", 5);
+  const ConsoleResult result = Run({L"ping", L"--port", L"COM1", L"--all", L"--count", L"5"});
+  EXPECT_EQ(result.exitCode, exit_code::kFlaky) << result.out;
+  EXPECT_EQ(AfterSearch(),
+            Then(Then({"get_axes"}, Then(Queries(0, 5), Queries(3, 5))), {"close_zvnt_brk"}));
+  const nlohmann::json answer = Answer(result);
+  EXPECT_EQ(answer["error"], "the bus on COM1 is flaky: queries not answered: 2 of 5 to axis 0");
+  EXPECT_EQ(answer["pings"][0]["refused"], nlohmann::json({{"#0301", 2}}));
+  EXPECT_EQ(answer["pings"][0]["outcome"], "flaky");
+  EXPECT_EQ(answer["pings"][1]["outcome"], "answered");
+  EXPECT_NE(result.err.find("flaky"), std::string::npos);
+}
+
+TEST_F(PingTest, AnAxisThatNeverAnswersIsNotAnswering) {
+  struct Case {
+    const char* name;
+    const char* axis;
+    bool refuseAll;
+    size_t queries;
+  };
+  for (const Case c : {Case{"not found by the search", "5", false, 0},
+                       Case{"refuses every query", "0", true, 3}}) {
+    bus_.calls.clear();
+    if (c.refuseAll) {
+      bus_.Refuse("memcmd_form1 Q1 0");
+    }
+    const ConsoleResult result =
+        Run({L"ping", L"--port", L"COM1", L"--axis", std::wstring(1, static_cast<wchar_t>(c.axis[0])), L"--count", L"3"});
+    EXPECT_EQ(result.exitCode, exit_code::kNoAnswer) << c.name;
+    EXPECT_EQ(std::count(bus_.calls.begin(), bus_.calls.end(),
+                         std::string("memcmd_form1 Q1 ") + c.axis),
+              static_cast<std::ptrdiff_t>(c.queries))
+        << c.name;
+    EXPECT_EQ(Answer(result)["pings"][0]["outcome"], "not answering") << c.name;
+  }
+}
+
+TEST_F(PingTest, CtrlCEndsWithTheFiguresSoFarAndTheAxesDoneAreLogged) {
+  platform_.stopRequested = [this] {
+    return std::count(bus_.calls.begin(), bus_.calls.end(), "memcmd_form1 Q1 3") >= 2;
+  };
+  const ConsoleResult result =
+      Run({L"ping", L"--port", L"COM1", L"--all", L"--count", L"3", L"--log", L"l"});
+  EXPECT_EQ(result.exitCode, exit_code::kInterrupted) << result.out;
+  const nlohmann::json answer = Answer(result);
+  ASSERT_EQ(answer["pings"].size(), 2u);
+  EXPECT_EQ(answer["pings"][0]["sent"], 3);
+  EXPECT_EQ(answer["pings"][1]["sent"], 2);
+  EXPECT_EQ(answer["error"], "interrupted after 2 of 3 queries to axis 3");
+  EXPECT_EQ(log_.size(), 2u);
+  EXPECT_EQ(bus_.calls.back(), "close_zvnt_brk");
+}
+
+TEST_F(PingTest, ALogThatCannotBeWrittenIsSaidWhenEveryQueryWasAnswered) {
+  platform_.appendLog = [](const std::string&) { return LogWrite::NotLocked; };
+  const ConsoleResult result =
+      Run({L"ping", L"--port", L"COM1", L"--axis", L"0", L"--count", L"1", L"--log", L"l"});
+  EXPECT_EQ(result.exitCode, exit_code::kFileNotWritten) << result.out;
+  EXPECT_NE(result.err.find("its lock could not be taken"), std::string::npos) << result.err;
+}
+
+TEST_F(PingTest, AFailureBeforeAnythingWasSentStillListsThePings) {
+  const ConsoleResult result =
+      ConsoleFailure(true, exit_code::kUsage, "bad", "ping", "STATION-3", "");
+  EXPECT_EQ(Answer(result)["pings"], nlohmann::json::array());
 }
 
 }  // namespace

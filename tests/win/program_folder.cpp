@@ -22,7 +22,7 @@ void ProgramFolder::SetBusConfig(const std::string& busConfig) const {
 
 std::unique_ptr<ProgramRun> ProgramFolder::Start(const std::wstring& arguments) const {
   auto run = std::make_unique<ProgramRun>(folder_.File(L"quorvel.exe"), arguments, folder_.Path());
-  EXPECT_TRUE(run->Started());
+  EXPECT_TRUE(run->Started()) << "CreateProcess refused it: error " << run->StartError();
   return run;
 }
 

@@ -64,12 +64,21 @@ ProgramRun::ProgramRun(const std::wstring& exePath, const std::wstring& argument
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
-  if (CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                     workingDirectory.c_str(), &startup, &info)) {
-    CloseHandle(info.hThread);
-    process_ = info.hProcess;
-    processId_ = info.dwProcessId;
-    WaitForInputIdle(process_, ScaledTimeout(kUiTimeoutMs));
+  // A program copied a moment ago can be refused for a moment under a loaded Wine (seen once in a
+  // full parallel run): tried again a few times, and the last refusal is kept for the report.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (attempt > 0) {
+      Sleep(ScaledTimeout(250));
+    }
+    if (CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       workingDirectory.c_str(), &startup, &info)) {
+      CloseHandle(info.hThread);
+      process_ = info.hProcess;
+      processId_ = info.dwProcessId;
+      WaitForInputIdle(process_, ScaledTimeout(kUiTimeoutMs));
+      return;
+    }
+    startError_ = GetLastError();
   }
 }
 

@@ -19,6 +19,8 @@ class ProgramRun {
   ProgramRun& operator=(const ProgramRun&) = delete;
 
   bool Started() const { return process_ != nullptr; }
+  // The system's error for a program that could not be started.
+  DWORD StartError() const { return startError_; }
   // A visible top-level window of the program with this class; null at the time-out.
   HWND WaitForWindow(const wchar_t* className, DWORD timeoutMs = kUiTimeoutMs) const;
   // A window of the program that is hidden, or gone, within the time-out.
@@ -33,6 +35,7 @@ class ProgramRun {
  private:
   HANDLE process_ = nullptr;
   DWORD processId_ = 0;
+  DWORD startError_ = 0;
 };
 
 HWND Control(HWND window, int id);

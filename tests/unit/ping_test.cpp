@@ -153,7 +153,7 @@ class StepClock : public TickClock {
  private:
   std::vector<uint64_t> steps_;
   uint64_t now_ = 0;
-  uint64_t reads_ = 0;
+  size_t reads_ = 0;
 };
 
 class PingAxisTest : public ::testing::Test {

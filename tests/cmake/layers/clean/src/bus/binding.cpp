@@ -1,0 +1,1 @@
+#include "platform/late_bound_win32.h"

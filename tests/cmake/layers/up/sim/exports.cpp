@@ -1,0 +1,1 @@
+#include "windows/com_set.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <optional>
 #include <regex>
 
 namespace quorvel::test {
@@ -39,6 +40,37 @@ DWORD AwaitExit(const PROCESS_INFORMATION& process, const std::wstring& commandL
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
   return exitCode;
+}
+
+// Starts `commandLine` in `folder` with these standard output and error handles, which it
+// inherits; nothing, and a failure, when it did not start. Wine, loaded by hundreds of starts at
+// once, now and then fails one with an internal error before the program has run a line; that
+// start is made again. Any other error is the test's.
+std::optional<PROCESS_INFORMATION> StartProgram(const std::wstring& commandLine,
+                                                const std::wstring& folder, HANDLE output,
+                                                HANDLE error, DWORD flags, wchar_t* environment) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = output;
+  startup.hStdError = error;
+  std::wstring line = commandLine;
+  PROCESS_INFORMATION process{};
+  constexpr int kStartAttempts = 3;
+  DWORD startError = 0;
+  for (int attempt = 1; attempt <= kStartAttempts; ++attempt) {
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, environment,
+                       folder.c_str(), &startup, &process)) {
+      return process;
+    }
+    startError = GetLastError();
+    if (startError != ERROR_INTERNAL_ERROR) {
+      break;
+    }
+    Sleep(ScaledTimeout(200));
+  }
+  ADD_FAILURE() << "cannot start " << ToUtf8(commandLine) << ": error " << startError;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -82,38 +114,18 @@ ConsoleRun ConsoleRunner::RunCommand(const std::wstring& commandLineText,
     ADD_FAILURE() << "cannot create the output files";
     return run;
   }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  std::wstring commandLine = commandLineText;
   std::wstring environment = EnvironmentWith(options.environment);
   const DWORD flags =
       CREATE_UNICODE_ENVIRONMENT | (options.ownConsole ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW);
-  PROCESS_INFORMATION process{};
-  // Wine, loaded by hundreds of starts at once, now and then fails one with an internal error
-  // before the program has run a line; that start is made again. Any other error is the test's.
-  constexpr int kStartAttempts = 3;
-  BOOL started = FALSE;
-  DWORD startError = 0;
-  for (int attempt = 1; attempt <= kStartAttempts; ++attempt) {
-    started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags,
-                             environment.data(), folder_.Path().c_str(), &startup, &process);
-    startError = started ? 0 : GetLastError();
-    if (started || startError != ERROR_INTERNAL_ERROR) {
-      break;
-    }
-    Sleep(200);
-  }
+  const std::optional<PROCESS_INFORMATION> process =
+      StartProgram(commandLineText, folder_.Path(), out, err, flags, environment.data());
   CloseHandle(out);
   CloseHandle(err);
-  EXPECT_TRUE(started) << "cannot start " << ToUtf8(commandLineText) << ": error " << startError;
-  if (started) {
+  if (process) {
     if (options.whileRunning) {
-      options.whileRunning(process.dwProcessId);
+      options.whileRunning(process->dwProcessId);
     }
-    run.exitCode = AwaitExit(process, commandLineText);
+    run.exitCode = AwaitExit(*process, commandLineText);
   }
   run.out = ReadBytes(outPath);
   run.err = ReadBytes(errPath);
@@ -190,20 +202,11 @@ DWORD ConsoleRunner::RunOnConsole(const std::wstring& arguments,
     ADD_FAILURE() << "no console screen buffer: " << GetLastError();
     return STILL_ACTIVE;
   }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = buffer;
-  startup.hStdError = buffer;
-  std::wstring commandLine = L"\"" + program_ + L"\" " + arguments;
-  PROCESS_INFORMATION process{};
+  const std::wstring commandLine = L"\"" + program_ + L"\" " + arguments;
   DWORD exitCode = STILL_ACTIVE;
-  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     folder_.Path().c_str(), &startup, &process)) {
-    exitCode = AwaitExit(process, commandLine);
+  if (const auto process = StartProgram(commandLine, folder_.Path(), buffer, buffer, 0, nullptr)) {
+    exitCode = AwaitExit(*process, commandLine);
     screen = RowsWithText(buffer);
-  } else {
-    ADD_FAILURE() << "quorvelc did not start: " << GetLastError();
   }
   CloseHandle(buffer);
   return exitCode;

@@ -607,7 +607,7 @@ TEST(SlowLibrary, TheSearchEndsAndTheWindowsRepaintBetweenTheCalls) {
   Responsiveness axis(axisWindow);
   SendMessageW(Control(axisWindow, kComboBaud), CB_SETCURSEL, 6, 0);
   const size_t mark = session.CallsSince(0).size();
-  Sleep(100);
+  Sleep(test::ScaledTimeout(100));
   const int repaintsBefore = axis.Repaints();
   test::Click(Control(axisWindow, kSetBaud));
   const Calls change = Then({"_write_svmem@12 0 9 19 -> 1"}, StoreAndReadBack(0));

@@ -275,29 +275,19 @@ INSTANTIATE_TEST_SUITE_P(
 // quorvelc, the stand-in and their files in a folder of their own.
 class ConsoleFolder {
  public:
-  explicit ConsoleFolder(const std::string& busConfig) {
-    folder_.CopyFromBuild(L"quorvelc.exe");
-    folder_.CopyFromBuild(L"ZVNTCOM.DLL");
-    test::WriteBytes(folder_.File(L"zvntsim.cfg"),
-                     std::string("log calls.log\n") + kEveryCall + busConfig);
-  }
+  explicit ConsoleFolder(const std::string& busConfig)
+      : program_(kEveryCall + busConfig, {L"quorvelc.exe"}) {}
   ConsoleRun Run(const std::wstring& arguments, const ConsoleOptions& options = {}) {
     return runner_.Run(arguments, options);
   }
-  Lines LibraryLog() const {
-    Lines calls;
-    for (const std::string& line : test::Lines(test::ReadBytes(folder_.File(L"calls.log")))) {
-      if (!line.empty() && line[0] != '#') {
-        calls.push_back(line);
-      }
-    }
-    return calls;
+  Lines LibraryLog() const { return program_.Log().Lines(); }
+  std::string Read(const wchar_t* name) const {
+    return test::ReadBytes(program_.Folder().File(name));
   }
-  std::string Read(const wchar_t* name) const { return test::ReadBytes(folder_.File(name)); }
 
  private:
-  test::TempFolder folder_;
-  test::ConsoleRunner runner_{folder_};
+  test::ProgramFolder program_;
+  test::ConsoleRunner runner_{program_.Folder()};
 };
 
 constexpr const wchar_t* kSet =

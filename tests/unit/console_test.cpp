@@ -478,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST(Json, WrittenTextIsReadBackAsWritten) {
-  const std::string text = JsonObject().Add("q", "a\"b\\c\n\x01").Add("n", int64_t{-7}).Text();
+  const std::string text = JsonText({{"q", "a\"b\\c\n\x01"}, {"n", int64_t{-7}}});
   const auto object = ParseFlatJson(text);
   ASSERT_TRUE(object.has_value()) << text;
   EXPECT_EQ(std::get<std::string>(object->at("q")), "a\"b\\c\n\x01");

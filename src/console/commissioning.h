@@ -86,5 +86,4 @@ ConsoleResult ConsoleFailure(bool json, int exitCode, const std::string& message
                              const std::string& command, const std::string& host,
                              const std::string& tag);
 
-
 }  // namespace quorvel

@@ -33,30 +33,45 @@ PortCheck OpenBefore(SerialPortList& ports, int number, EventPump& pump, uint64_
 
 }  // namespace
 
-const char* SearchFailureWord(SearchFailure failure) {
-  switch (failure) {
-    case SearchFailure::NoSuchPort:
-      return "no-port";
-    case SearchFailure::PortInUse:
-      return "port-in-use";
-    case SearchFailure::NoBus:
-      return "no-bus";
-    case SearchFailure::NoAxis:
-      return "no-axis";
-    case SearchFailure::TimedOut:
-      return "timed-out";
-    case SearchFailure::PortError:
-      return "port-error";
-    case SearchFailure::PortNoAnswer:
-      return "port-no-answer";
-    case SearchFailure::QueryRefused:
-      return "query-refused";
-    case SearchFailure::ReadBackFailed:
-      return "read-back-failed";
-    case SearchFailure::AxisWindowFailed:
-      return "no-axis-window";
+// Every reason has its row, in the order of the reasons.
+constexpr bool EveryReasonInOrder() {
+  for (int i = 0; i < kSearchFailureCount; ++i) {
+    if (static_cast<int>(kSearchFailures[i].failure) != i || kSearchFailures[i].textSlot != i) {
+      return false;
+    }
   }
-  return "no-bus";
+  return kSearchFailureCount == static_cast<int>(SearchFailure::AxisWindowFailed) + 1;
+}
+static_assert(EveryReasonInOrder());
+
+const SearchFailureRow& SearchFailureRowOf(SearchFailure failure) {
+  const auto index = static_cast<size_t>(failure);
+  // A value outside the enumeration is said as the library's own failure, as it always was.
+  return kSearchFailures[index < std::size(kSearchFailures)
+                             ? index
+                             : static_cast<size_t>(SearchFailure::NoBus)];
+}
+
+const char* SearchFailureWord(SearchFailure failure) { return SearchFailureRowOf(failure).word; }
+
+std::array<std::wstring, 2> SearchFailureDetails(const SearchReason& reason, uint64_t boundMs,
+                                                 uint64_t openBoundMs, std::wstring_view axisText,
+                                                 std::wstring_view queryFault) {
+  switch (SearchFailureRowOf(reason.failure).detail) {
+    case SearchDetail::None:
+      break;
+    case SearchDetail::Bound:
+      return {std::to_wstring(boundMs / 1000), {}};
+    case SearchDetail::SystemError:
+      return {std::to_wstring(reason.error), reason.errorText};
+    case SearchDetail::OpenBound:
+      return {std::to_wstring(openBoundMs / 1000), {}};
+    case SearchDetail::Axis:
+      return {std::wstring(axisText), {}};
+    case SearchDetail::AxisAndFault:
+      return {std::wstring(axisText), std::wstring(queryFault)};
+  }
+  return {};
 }
 
 PortCheck LookAtPort(SerialPortList& ports, int number, EventPump& pump,

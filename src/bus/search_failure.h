@@ -3,9 +3,11 @@
 // that found axes, which step with the first of them failed. Both programs say it from here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "bus/kel_wrapper.h"
@@ -44,9 +46,69 @@ struct SearchReason {
   bool operator==(const SearchReason&) const = default;
 };
 
+// What a reason's texts say besides the port (%1): the window's text in the string table and
+// quorvelc's message take the same values, %2 and %3.
+enum class SearchDetail {
+  None,
+  Bound,        // %2 = the search's bound in seconds
+  SystemError,  // %2 = the system's error number, %3 = its text
+  OpenBound,    // %2 = the open's bound in seconds
+  Axis,         // %2 = the axis
+  AxisAndFault, // %2 = the axis, %3 = the fault code of the refused step
+};
+
+// Everything both programs say about one reason, in one row.
+struct SearchFailureRow {
+  SearchFailure failure;
+  const char* word;  // for scripts: quorvelc's JSON "reason"
+  // The window's text: the string table's search texts in this order, the first one 0.
+  int textSlot;
+  // quorvelc's exit code (console/exit_codes.h): 3, no connection; 5, an axis refused a step.
+  int exitCode;
+  SearchDetail detail;
+  // quorvelc's message, %1 the port. An axis's refused step it says in its own words, with its
+  // fault code; the axis window is the window program's alone.
+  const wchar_t* consoleText;
+};
+
+inline constexpr SearchFailureRow kSearchFailures[] = {
+    {SearchFailure::NoSuchPort, "no-port", 0, 3, SearchDetail::None,
+     L"no connection on %1: this PC has no %1"},
+    {SearchFailure::PortInUse, "port-in-use", 1, 3, SearchDetail::None,
+     L"no connection on %1: %1 is in use by another program"},
+    {SearchFailure::NoBus, "no-bus", 2, 3, SearchDetail::None,
+     L"no connection on %1: the bus library could not set up the bus on it"},
+    {SearchFailure::NoAxis, "no-axis", 3, 3, SearchDetail::None,
+     L"no connection on %1: the bus is set up, but no axis answers"},
+    {SearchFailure::TimedOut, "timed-out", 4, 3, SearchDetail::Bound,
+     L"the bus on %1 was still setting up after %2 s"},
+    {SearchFailure::PortError, "port-error", 5, 3, SearchDetail::SystemError,
+     L"no connection on %1: %1 could not be opened (Windows error %2: %3)"},
+    {SearchFailure::PortNoAnswer, "port-no-answer", 6, 3, SearchDetail::OpenBound,
+     L"no connection on %1: %1 did not answer within %2 s of being opened"},
+    {SearchFailure::QueryRefused, "query-refused", 7, 5, SearchDetail::AxisAndFault,
+     L"no connection on %1"},
+    {SearchFailure::ReadBackFailed, "read-back-failed", 8, 5, SearchDetail::Axis,
+     L"no connection on %1"},
+    {SearchFailure::AxisWindowFailed, "no-axis-window", 9, 3, SearchDetail::None,
+     L"no connection on %1"},
+};
+inline constexpr int kSearchFailureCount =
+    static_cast<int>(sizeof(kSearchFailures) / sizeof(kSearchFailures[0]));
+
+// The row of a reason.
+const SearchFailureRow& SearchFailureRowOf(SearchFailure failure);
+
 // The word for scripts ("no-port", "port-in-use", "no-bus", "no-axis", "timed-out",
 // "port-error", "port-no-answer", "query-refused", "read-back-failed", "no-axis-window").
 const char* SearchFailureWord(SearchFailure failure);
+
+// %2 and %3 of the reason's texts (empty where its texts have none). `boundMs` is the search's
+// bound, `openBoundMs` the port look's; `axisText` the reason's axis as written and
+// `queryFault` the fault code of a refused query (the axis's own texts, above the bus).
+std::array<std::wstring, 2> SearchFailureDetails(const SearchReason& reason, uint64_t boundMs,
+                                                 uint64_t openBoundMs, std::wstring_view axisText,
+                                                 std::wstring_view queryFault);
 
 // How long the look at a port may take. A library may let its port go on a thread of its own a
 // moment after its close has returned: a port in use is looked at again for a while before it

@@ -15,6 +15,7 @@
 #include "console/file_options.h"
 #include "console/json_text.h"
 #include "console/ping_figures.h"
+#include "console/settings_file.h"
 
 namespace quorvel {
 
@@ -84,28 +85,5 @@ ConsoleResult RunConsoleCommand(const ConsoleArgs& args, const ZvntApi* api, Eve
 ConsoleResult ConsoleFailure(bool json, int exitCode, const std::string& message,
                              const std::string& command, const std::string& host,
                              const std::string& tag);
-
-// The settings files: format tag and version. Version 1 holds one axis (what `backup --axis`
-// writes, as it always has, so that older copies of quorvelc on other stations still read it);
-// version 2 holds a whole machine, every axis that answered (`backup --all`). Both are read
-// wherever a file is read.
-inline constexpr const char* kBackupFormat = "quorvel-axis-settings";
-inline constexpr int64_t kAxisFileVersion = 1;
-inline constexpr int64_t kMachineFileVersion = 2;
-struct AxisBackup {
-  int32_t axis = 0;
-  int32_t baudCode = 0;
-  int32_t responseDelay = 0;
-};
-struct SettingsFile {
-  int64_t version = kAxisFileVersion;
-  std::vector<AxisBackup> axes;  // in number order, each axis once; one for version 1
-  const AxisBackup* Find(int32_t axis) const;
-};
-std::string BackupText(const AxisBackup& backup, const std::string& port, const std::string& time);
-std::string MachineText(const std::vector<AxisBackup>& axes, const std::string& port,
-                        const std::string& time);
-// nullopt, with the reason in `error`, for a file of another format or version, or malformed.
-std::optional<SettingsFile> ParseSettingsFile(std::string_view text, std::string& error);
 
 }  // namespace quorvel

@@ -6,42 +6,9 @@
 
 namespace quorvel {
 
-namespace {
-
-std::string Dump(const nlohmann::ordered_json& value) {
+std::string JsonText(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
-
-}  // namespace
-
-std::string JsonString(std::string_view utf8) { return Dump(std::string(utf8)); }
-
-JsonObject& JsonObject::Add(std::string_view key, std::string_view text) {
-  object_[std::string(key)] = std::string(text);
-  return *this;
-}
-
-JsonObject& JsonObject::Add(std::string_view key, int64_t number) {
-  object_[std::string(key)] = number;
-  return *this;
-}
-
-JsonObject& JsonObject::Add(std::string_view key, bool flag) {
-  object_[std::string(key)] = flag;
-  return *this;
-}
-
-JsonObject& JsonObject::AddNull(std::string_view key) {
-  object_[std::string(key)] = nullptr;
-  return *this;
-}
-
-JsonObject& JsonObject::AddRaw(std::string_view key, std::string_view json) {
-  object_[std::string(key)] = nlohmann::ordered_json::parse(json);
-  return *this;
-}
-
-std::string JsonObject::Text() const { return Dump(object_); }
 
 std::optional<nlohmann::json> ParseJsonObject(std::string_view text) {
   // The parser keeps the last of two equal keys; a file that has two is not one of ours.

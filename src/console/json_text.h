@@ -1,5 +1,5 @@
-// The little JSON the console companion writes (one object a line) and reads back (its own
-// backup files: one flat object of strings and whole numbers), over nlohmann/json.
+// The little JSON the console companion writes (one object a line, built as nlohmann/json
+// values) and reads back (its own backup files: one flat object of strings and whole numbers).
 #pragma once
 
 #include <cstdint>
@@ -13,27 +13,8 @@
 
 namespace quorvel {
 
-// Builds one object, keys in the order they are added. Texts are UTF-8.
-class JsonObject {
- public:
-  JsonObject& Add(std::string_view key, std::string_view text);
-  JsonObject& Add(std::string_view key, const char* text) {
-    return Add(key, std::string_view(text));
-  }
-  JsonObject& Add(std::string_view key, int64_t number);
-  JsonObject& Add(std::string_view key, int32_t number) { return Add(key, int64_t{number}); }
-  JsonObject& Add(std::string_view key, bool flag);
-  JsonObject& AddNull(std::string_view key);
-  // A value that is already JSON (an array or object built elsewhere).
-  JsonObject& AddRaw(std::string_view key, std::string_view json);
-  // Compact, keys in the order added; text that is not valid UTF-8 shows as U+FFFD.
-  std::string Text() const;
-
- private:
-  nlohmann::ordered_json object_ = nlohmann::ordered_json::object();
-};
-
-std::string JsonString(std::string_view utf8);
+// Compact, keys in the order added; text that is not valid UTF-8 shows as U+FFFD.
+std::string JsonText(const nlohmann::ordered_json& value);
 
 // UTF-16 (Windows) or UTF-32 text as UTF-8; a lone surrogate becomes U+FFFD.
 std::string ToUtf8(std::wstring_view text);

@@ -11,51 +11,20 @@ namespace quorvel {
 
 namespace {
 
-ExtraText TextFor(SearchFailure failure) {
-  switch (failure) {
-    case SearchFailure::NoSuchPort:
-      return ExtraText::SearchNoSuchPort;
-    case SearchFailure::PortInUse:
-      return ExtraText::SearchPortInUse;
-    case SearchFailure::NoBus:
-      return ExtraText::SearchNoBus;
-    case SearchFailure::NoAxis:
-      return ExtraText::SearchNoAxis;
-    case SearchFailure::TimedOut:
-      return ExtraText::SearchTimedOut;
-    case SearchFailure::PortError:
-      return ExtraText::SearchPortError;
-    case SearchFailure::PortNoAnswer:
-      return ExtraText::SearchPortNoAnswer;
-    case SearchFailure::QueryRefused:
-      return ExtraText::SearchQueryRefused;
-    case SearchFailure::ReadBackFailed:
-      return ExtraText::SearchReadBackFailed;
-    case SearchFailure::AxisWindowFailed:
-      return ExtraText::SearchAxisWindowFailed;
-  }
-  return ExtraText::SearchNoBus;
-}
+// The search's texts stand in the string table in the order of its table of reasons.
+constexpr int kFirstSearchText = static_cast<int>(ExtraText::SearchNoSuchPort);
+static_assert(static_cast<int>(ExtraText::SearchAxisWindowFailed) - kFirstSearchText + 1 ==
+              kSearchFailureCount);
 
 }  // namespace
 
 std::wstring SearchFailureText(const MainModule& shared, const SearchReason& reason,
                                std::wstring_view port, uint64_t boundMs, uint64_t openBoundMs) {
-  const std::wstring& text = shared.Extra[static_cast<size_t>(TextFor(reason.failure))];
-  switch (reason.failure) {
-    case SearchFailure::TimedOut:
-      return FormatText(text, {port, std::to_wstring(boundMs / 1000)});
-    case SearchFailure::PortError:
-      return FormatText(text, {port, std::to_wstring(reason.error), reason.errorText});
-    case SearchFailure::PortNoAnswer:
-      return FormatText(text, {port, std::to_wstring(openBoundMs / 1000)});
-    case SearchFailure::QueryRefused:
-      return FormatText(text, {port, AxisNumberText(reason.axis), kFaultQuery});
-    case SearchFailure::ReadBackFailed:
-      return FormatText(text, {port, AxisNumberText(reason.axis)});
-    default:
-      return FormatText(text, {port});
-  }
+  const SearchFailureRow& row = SearchFailureRowOf(reason.failure);
+  const std::wstring& text = shared.Extra[static_cast<size_t>(kFirstSearchText + row.textSlot)];
+  const auto details =
+      SearchFailureDetails(reason, boundMs, openBoundMs, AxisNumberText(reason.axis), kFaultQuery);
+  return FormatText(text, {port, details[0], details[1]});
 }
 
 std::wstring PortNameForIndex(int index) {

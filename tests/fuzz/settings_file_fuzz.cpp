@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "axis/baud_table.h"
-#include "console/commissioning.h"
+#include "console/settings_file.h"
 #include "fuzz_support.h"
 
 namespace {

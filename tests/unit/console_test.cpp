@@ -10,6 +10,7 @@
 #include <set>
 
 #include "common/case_name.h"
+#include "console/change_record.h"
 #include "console/commissioning.h"
 #include "console/json_text.h"
 #include "unit/fakes/fake_bus.h"
@@ -478,11 +479,38 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST(Json, WrittenTextIsReadBackAsWritten) {
-  const std::string text = JsonObject().Add("q", "a\"b\\c\n\x01").Add("n", int64_t{-7}).Text();
+  const std::string text = JsonText({{"q", "a\"b\\c\n\x01"}, {"n", int64_t{-7}}});
   const auto object = ParseFlatJson(text);
   ASSERT_TRUE(object.has_value()) << text;
   EXPECT_EQ(std::get<std::string>(object->at("q")), "a\"b\\c\n\x01");
   EXPECT_EQ(std::get<int64_t>(object->at("n")), -7);
+}
+
+// A change's entry and its line on the screen come from one record: a renumbering's numbers
+// as texts, a value never read back as null.
+TEST(ChangeRecord, EntryAndLineSayTheSame) {
+  ChangeRecord renumbered;
+  renumbered.axis = 10;
+  renumbered.setting = "axis";
+  renumbered.old = "3";
+  renumbered.written = "A";
+  renumbered.readBack = "A";
+  renumbered.outcome = "verified";
+  EXPECT_EQ(JsonText(ChangeFields(renumbered)),
+            R"({"axis":"A","setting":"axis","old":"3","new":"A","readBack":"A",)"
+            R"("outcome":"verified"})");
+  EXPECT_EQ(ChangeLine(renumbered), R"(axis of axis A: "3" -> "A", read back "A": verified)");
+
+  ChangeRecord refused;
+  refused.axis = 0;
+  refused.setting = "responseDelay";
+  refused.old = -5;
+  refused.written = 20;
+  refused.outcome = "refused #0222";
+  EXPECT_EQ(JsonText(ChangeFields(refused)),
+            R"({"axis":"0","setting":"responseDelay","old":-5,"new":20,"readBack":null,)"
+            R"("outcome":"refused #0222"})");
+  EXPECT_EQ(ChangeLine(refused), "responseDelay of axis 0: -5 -> 20, read back null: refused #0222");
 }
 
 TEST(SettingsFile, ReadsBothVersionsAsWrittenAndAMachineInNumberOrder) {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +184,48 @@ TEST(OpenOnThread, AnswersOnceTheOpenHasComeBackAndMayBeDroppedBefore) {
   while (gate->ended < 2) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+// What each reason's texts say beside the port: the same two values for the window's text and
+// quorvelc's message.
+struct DetailsCase {
+  const char* name;
+  SearchReason reason;
+  std::array<std::wstring, 2> expected;
+};
+
+void PrintTo(const DetailsCase& c, std::ostream* os) { *os << c.name; }
+
+class DetailsTest : public ::testing::TestWithParam<DetailsCase> {};
+
+TEST_P(DetailsTest, GivesEachReasonItsOwnValues) {
+  EXPECT_EQ(SearchFailureDetails(GetParam().reason, 45000, 3000, L"B", L"#0301"),
+            GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DetailsTest,
+    ::testing::Values(
+        DetailsCase{"NoSuchPort", {SearchFailure::NoSuchPort}, {}},
+        DetailsCase{"NoAxis", {SearchFailure::NoAxis}, {}},
+        DetailsCase{"TimedOut", {SearchFailure::TimedOut}, {L"45", L""}},
+        DetailsCase{"PortError", {SearchFailure::PortError, 121, L"timeout"}, {L"121", L"timeout"}},
+        DetailsCase{"PortNoAnswer", {SearchFailure::PortNoAnswer}, {L"3", L""}},
+        DetailsCase{"QueryRefused", SearchReason::OnAxis(SearchFailure::QueryRefused, 11),
+                    {L"B", L"#0301"}},
+        DetailsCase{"ReadBackFailed", SearchReason::OnAxis(SearchFailure::ReadBackFailed, 11),
+                    {L"B", L""}},
+        DetailsCase{"AxisWindowFailed", {SearchFailure::AxisWindowFailed}, {}}),
+    test::CaseName());
+
+TEST(SearchFailureTable, EveryReasonHasAWordOfItsOwn) {
+  std::set<std::string> words;
+  for (const SearchFailureRow& row : kSearchFailures) {
+    EXPECT_EQ(&SearchFailureRowOf(row.failure), &row);
+    EXPECT_TRUE(words.insert(row.word).second) << row.word;
+  }
+  // A value outside the reasons is the library's own failure, as it has always been said.
+  EXPECT_STREQ(SearchFailureWord(static_cast<SearchFailure>(99)), "no-bus");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "bus/axes_table.h"
+
 namespace quorvel {
 namespace {
 constexpr const char* kQueryCommand = "Q1";
@@ -10,17 +12,7 @@ constexpr const char* kStoreCommand = "V5";
 }  // namespace
 
 std::vector<int32_t> AxisSteps::AnsweringAxes() const {
-  // A table the library leaves unfilled reads as "no axis answers".
-  std::array<int16_t, 17> table{};
-  table.fill(kNoAxis);
-  api_.get_axes(table.data());
-  std::vector<int32_t> axes;
-  for (int32_t axis = 0; axis < 16; ++axis) {
-    if (table[static_cast<size_t>(axis)] != kNoAxis) {
-      axes.push_back(axis);
-    }
-  }
-  return axes;
+  return AxesNotMarkedAbsent(ReadAxesTable(api_));
 }
 
 bool AxisSteps::Query(int32_t axis) const { return SendQuery(axis) == kZvntOk; }

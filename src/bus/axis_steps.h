@@ -30,7 +30,7 @@ class AxisSteps {
  public:
   explicit AxisSteps(const ZvntApi& api) : api_(api) {}
 
-  // The axes that answered the search: entry i of the library's table other than "no axis".
+  // The axes that answered the search, by the list's rule (AxesNotMarkedAbsent).
   std::vector<int32_t> AnsweringAxes() const;
   // "Q1": the axis accepts it when it is there.
   bool Query(int32_t axis) const;

@@ -6,7 +6,7 @@
 #include <regex>
 #include <vector>
 
-#include "bus/axis_steps.h"
+#include "axis/axis_steps.h"
 #include "bus/search_failure.h"
 #include "console/json_text.h"
 #include "console/ping.h"

@@ -109,23 +109,17 @@ void Quorvel1::OnSetAxis() {
     boxes_.Show(ExtraNotice(shared_, ExtraText::NewAxisInvalid, {QuotedInput(newText)}));
     return;
   }
-  currentAxis_ = *current;
+  const int32_t oldAxis = *current;
+  const SettingChange renumbered =
+      ChangeAxisNumber(steps_, oldAxis, {*newAxis, static_cast<char>(digit)});
 
-  // Neither result of the renumbering is examined: one that did not take shows at the second
-  // "V5", which goes to the new number, and at the "Q1" after the read-back.
-  steps_.Renumber(currentAxis_, static_cast<char>(digit), *newAxis);
-
-  // From here the library addresses the axis only under its new number, so the list must not
-  // offer the old one.
-  const int32_t oldAxis = currentAxis_;
+  // The library now addresses the axis only under its new number, so the list must not offer
+  // the old one.
   ReplaceAxisEntry(oldAxis, *newAxis);
   currentAxis_ = *newAxis;
   view_.SetCAxisText(AxisNumberText(currentAxis_));
 
-  SettingChange renumbered;
-  renumbered.result = steps_.StoreRenumbered(currentAxis_);
-  renumbered.fault = FaultOf(renumbered.result.step, kFaultRenumberStore, kFaultRenumberStore);
-  if (ShowChange(renumbered) && !steps_.Query(currentAxis_)) {
+  if (ShowChange(renumbered) && !renumbered.kept) {
     boxes_.Show(ExtraNotice(shared_, ExtraText::AxisNumberNotKept,
                             {AxisNumberText(oldAxis), AxisNumberText(currentAxis_)}));
   }

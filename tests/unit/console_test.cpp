@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 
+#include "axis/axis_commands.h"
 #include "common/case_name.h"
 #include "console/commissioning.h"
 #include "console/json_text.h"

@@ -22,11 +22,7 @@ void Quorvel1::OnLoad() {
   view_.SetNAxisEntries(axisNumbers);
   view_.SetNAxisText(L"0");
 
-  std::vector<std::wstring> baudEntries;
-  for (const BaudRow& row : kBaudTable) {
-    baudEntries.emplace_back(row.entry);
-  }
-  view_.SetBaudEntries(baudEntries);
+  view_.SetBaudEntries(BaudListEntries());
   view_.SetBaudText(kBaudTable[0].entry);
   view_.SetRtimText(L"255");
 }
@@ -69,7 +65,7 @@ bool Quorvel1::ReadBackSettings(int32_t axis, bool reload) {
 
 bool Quorvel1::ShowReadBack(const ReadBack& readBack) {
   if (readBack.baudCode) {
-    view_.SelectBaudEntry(BaudCodeToIndex(BaudCodeText(*readBack.baudCode)));
+    view_.SelectBaudEntry(BaudIndexForCode(*readBack.baudCode));
   }
   if (readBack.responseDelay) {
     view_.SetRtimText(ResponseDelayText(*readBack.responseDelay));

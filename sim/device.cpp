@@ -1,14 +1,16 @@
 #include "device.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
+
+#include "axis/baud_table.h"
 
 namespace zvntsim {
 
+// The codes of the program's own table: a rate added there is one the stand-in's axes run at.
 bool isValidBaudCode(int32_t code) {
-  static constexpr std::array<int32_t, 8> kCodes{4, 5, 6, 7, 17, 18, 19, 20};
-  return std::find(kCodes.begin(), kCodes.end(), code) != kCodes.end();
+  return std::any_of(quorvel::kBaudTable.begin(), quorvel::kBaudTable.end(),
+                     [code](const quorvel::BaudRow& row) { return row.code == code; });
 }
 
 int32_t Device::read(int32_t address) const {

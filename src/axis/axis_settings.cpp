@@ -35,4 +35,13 @@ SettingChange ChangeSetting(const AxisSteps& steps, int32_t axis, const AxisSett
   return change;
 }
 
+SettingChange ChangeAxisNumber(const AxisSteps& steps, int32_t axis, NewAxisNumber wanted) {
+  steps.Renumber(axis, wanted.digit, wanted.number);
+  SettingChange change;
+  change.result = steps.StoreRenumbered(wanted.number);
+  change.fault = FaultOf(change.result.step, kFaultRenumberStore, kFaultRenumberStore);
+  change.kept = change.result.step == ChangeStep::Done && steps.Query(wanted.number);
+  return change;
+}
+
 }  // namespace quorvel

@@ -1,13 +1,14 @@
 // The two settings a change writes, described once: where each lives in the axis and the fault
 // of each step the library may refuse. The axis window and quorvelc both change them through
-// ChangeSetting, and judge every read-back by SettingKept.
+// ChangeSetting, and judge every read-back by SettingKept; the axis number, through
+// ChangeAxisNumber.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "bus/axis_steps.h"
+#include "axis/axis_steps.h"
 
 namespace quorvel {
 
@@ -45,5 +46,17 @@ std::wstring_view FaultOf(ChangeStep step, std::wstring_view writeFault,
 // The value written, "V5", the reload and read-back, and the verdict.
 SettingChange ChangeSetting(const AxisSteps& steps, int32_t axis, const AxisSetting& setting,
                             int32_t value);
+
+// A new axis number as typed: the renumbering command sends its digit in the case it was typed.
+struct NewAxisNumber {
+  int32_t number;
+  char digit;
+};
+
+// The renumbering, a change like the other two: the renumbering command and the library's
+// exchange, "V5" twice to the new number, the reload and read-back, and then "Q1" under the new
+// number. The number is kept when the axis answers to it, as nothing read back holds it and
+// neither result of the renumbering tells anything.
+SettingChange ChangeAxisNumber(const AxisSteps& steps, int32_t axis, NewAxisNumber wanted);
 
 }  // namespace quorvel

@@ -1,15 +1,51 @@
 #include "axis/baud_table.h"
 
+#include <optional>
+
 namespace quorvel {
+namespace {
+
+constexpr wchar_t kHexDigits[] = L"0123456789ABCDEF";
+
+uint32_t ShownBits(int32_t code) { return static_cast<uint32_t>(code) & 0xFF; }
+
+// The code a text shows when it is two upper-case hex digits, as BaudCodeText makes them.
+std::optional<int32_t> ShownCode(std::wstring_view text) {
+  if (text.size() != 2) {
+    return std::nullopt;
+  }
+  const std::wstring_view digits(kHexDigits, 16);
+  int32_t code = 0;
+  for (const wchar_t c : text) {
+    const size_t digit = digits.find(c);
+    if (digit == std::wstring_view::npos) {
+      return std::nullopt;
+    }
+    code = code * 16 + static_cast<int32_t>(digit);
+  }
+  return code;
+}
+
+int16_t LastIndex(BaudTable table) { return static_cast<int16_t>(table.size() - 1); }
+
+template <typename Matches>
+const BaudRow* FindRow(BaudTable table, Matches matches) {
+  for (const BaudRow& row : table) {
+    if (matches(row)) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 std::wstring BaudCodeText(int32_t code) {
-  static constexpr wchar_t kHexDigits[] = L"0123456789ABCDEF";
   const auto bits = static_cast<uint32_t>(code);
   return {kHexDigits[(bits >> 4) & 0xF], kHexDigits[bits & 0xF]};
 }
 
 std::wstring BaudCodeFullText(int32_t code) {
-  static constexpr wchar_t kHexDigits[] = L"0123456789ABCDEF";
   std::wstring text;
   for (auto bits = static_cast<uint32_t>(code); bits != 0 || text.size() < 2; bits >>= 4) {
     text.insert(text.begin(), kHexDigits[bits & 0xF]);
@@ -17,45 +53,45 @@ std::wstring BaudCodeFullText(int32_t code) {
   return text;
 }
 
-// Every row but the last is matched by its code's text; any other text, a code outside the
-// table included, selects the last entry. So the list always shows an entry, and a code the
-// table lacks shows as its fastest rate: the list can show only what it holds. The notices that
-// name what an axis holds say "?" instead, since they must not claim a rate.
-int16_t BaudCodeToIndex(std::wstring_view codeText) {
-  for (size_t i = 0; i + 1 < kBaudTable.size(); ++i) {
-    if (codeText == BaudCodeText(kBaudTable[i].code)) {
-      return static_cast<int16_t>(i);
-    }
+std::vector<std::wstring> BaudListEntries(BaudTable table) {
+  std::vector<std::wstring> entries;
+  for (const BaudRow& row : table) {
+    entries.emplace_back(row.entry);
   }
-  return static_cast<int16_t>(kBaudTable.size() - 1);
+  return entries;
 }
 
-const BaudRow* BaudRowAt(int index) {
-  return index >= 0 && static_cast<size_t>(index) < kBaudTable.size()
-             ? &kBaudTable[static_cast<size_t>(index)]
+const BaudRow* BaudRowForCode(int32_t code, BaudTable table) {
+  return FindRow(table,
+                 [code](const BaudRow& row) { return ShownBits(row.code) == ShownBits(code); });
+}
+
+// A code outside the table shows as the last entry, its fastest rate: the list always shows an
+// entry, and can show only what it holds. The notices that name what an axis holds say "?"
+// instead, since they must not claim a rate.
+int16_t BaudIndexForCode(int32_t code, BaudTable table) {
+  const BaudRow* row = BaudRowForCode(code, table);
+  return row != nullptr ? static_cast<int16_t>(row - table.data()) : LastIndex(table);
+}
+
+// Any text that is not a code's two digits, a code outside the table included, selects the last
+// entry.
+int16_t BaudCodeToIndex(std::wstring_view codeText, BaudTable table) {
+  const auto code = ShownCode(codeText);
+  return code ? BaudIndexForCode(*code, table) : LastIndex(table);
+}
+
+const BaudRow* BaudRowAt(int index, BaudTable table) {
+  return index >= 0 && static_cast<size_t>(index) < table.size()
+             ? &table[static_cast<size_t>(index)]
              : nullptr;
 }
 
-const BaudRow* BaudRowForCode(int32_t code) {
-  const std::wstring shown = BaudCodeText(code);
-  for (const BaudRow& row : kBaudTable) {
-    if (BaudCodeText(row.code) == shown) {
-      return &row;
-    }
-  }
-  return nullptr;
+const BaudRow* BaudRowForExactCode(int32_t code, BaudTable table) {
+  return FindRow(table, [code](const BaudRow& row) { return row.code == code; });
 }
 
-const BaudRow* BaudRowForExactCode(int32_t code) {
-  for (const BaudRow& row : kBaudTable) {
-    if (row.code == code) {
-      return &row;
-    }
-  }
-  return nullptr;
-}
-
-const BaudRow* BaudRowForRate(std::wstring_view text) {
+const BaudRow* BaudRowForRate(std::wstring_view text, BaudTable table) {
   if (text.size() > 3) {
     const std::wstring_view tail = text.substr(text.size() - 3);
     if ((tail[0] | 0x20) == L'b' && (tail[1] | 0x20) == L'p' && (tail[2] | 0x20) == L's') {
@@ -72,17 +108,12 @@ const BaudRow* BaudRowForRate(std::wstring_view text) {
     }
     rate = rate * 10 + (c - L'0');
   }
-  for (const BaudRow& row : kBaudTable) {
-    if (row.rate == rate) {
-      return &row;
-    }
-  }
-  return nullptr;
+  return FindRow(table, [rate](const BaudRow& row) { return row.rate == rate; });
 }
 
-std::string BaudRatesText() {
+std::string BaudRatesText(BaudTable table) {
   std::string text;
-  for (const BaudRow& row : kBaudTable) {
+  for (const BaudRow& row : table) {
     text += (text.empty() ? "" : " ") + std::to_string(row.rate);
   }
   return text;

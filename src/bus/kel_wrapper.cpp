@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "bus/axes_table.h"
 #include "platform/scoped_flag.h"
 
 namespace quorvel {
@@ -63,17 +64,8 @@ bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator,
 
   if (outcome == SearchOutcome::NotFound && api_.get_zvnt_state() == kZvntStateConnected) {
     lastConnected_ = true;
-    // "No axis" until the library says otherwise: a refused query that fills nothing must not
-    // read as sixteen answering axes.
-    std::array<int16_t, 17> axes{};
-    axes.fill(kNoAxis);
-    api_.get_axes(axes.data());
-    // The library marks an axis that answered with 0 (and an absent one with -1); any other value
-    // is no answer here.
-    for (size_t i = 0; i < 16; ++i) {
-      if (axes[i] == 0) {
-        outcome = SearchOutcome::Found;
-      }
+    if (AnAxisAnswered(ReadAxesTable(api_))) {
+      outcome = SearchOutcome::Found;
     }
   }
   indicator.SetValue(outcome == SearchOutcome::Found ? indicator.Max() : indicator.Min());

@@ -61,8 +61,7 @@ inline constexpr std::array kZvntExportNames = {
 inline constexpr int32_t kZvntOk = 1;
 inline constexpr int32_t kZvntStateNoConnection = 2;
 inline constexpr int32_t kZvntStateConnected = 4;
+// An entry of the axes table: the axis is absent.
 inline constexpr int16_t kNoAxis = -1;
-inline constexpr int32_t kAddressBaudCode = 9;
-inline constexpr int32_t kAddressResponseDelay = 12;
 
 }  // namespace quorvel

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "bus/axis_steps.h"
+#include "axis/axis_steps.h"
 #include "bus/search_failure.h"
 #include "console/commands.h"
 #include "console/json_text.h"

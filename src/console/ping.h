@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/axis_steps.h"
+#include "axis/axis_steps.h"
 #include "console/json_text.h"
 #include "console/ping_figures.h"
 

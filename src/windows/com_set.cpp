@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "axis/axis_text.h"
+#include "bus/axes_table.h"
 #include "axis/fault_codes.h"
 #include "platform/scoped_flag.h"
 #include "windows/quorvel1.h"
@@ -182,17 +183,11 @@ void ComSet::OnOK() {
 
 bool ComSet::ListAxes(Quorvel1& axisWindow) {
   axisWindow.ClearAxisList();
-  // As in the search: what the library does not fill reads as no axis.
-  AxesTable_.fill(kNoAxis);
-  api_.get_axes(AxesTable_.data());
+  AxesTable_ = ReadAxesTable(api_);
   shared_.AxisCount = 0;
-  // Everything the library did not mark as absent is listed, where the search counted only 0:
-  // the list shows the user what the library reported rather than hiding an axis.
-  for (int32_t i = 0; i < 16; ++i) {
-    if (AxesTable_[static_cast<size_t>(i)] != kNoAxis) {
-      axisWindow.AddAxis(i);
-      ++shared_.AxisCount;
-    }
+  for (const int32_t axis : AxesNotMarkedAbsent(AxesTable_)) {
+    axisWindow.AddAxis(axis);
+    ++shared_.AxisCount;
   }
   return shared_.AxisCount > 0;
 }

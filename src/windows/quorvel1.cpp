@@ -22,11 +22,7 @@ void Quorvel1::OnLoad() {
   view_.SetNAxisEntries(axisNumbers);
   view_.SetNAxisText(L"0");
 
-  std::vector<std::wstring> baudEntries;
-  for (const BaudRow& row : kBaudTable) {
-    baudEntries.emplace_back(row.entry);
-  }
-  view_.SetBaudEntries(baudEntries);
+  view_.SetBaudEntries(BaudListEntries());
   view_.SetBaudText(kBaudTable[0].entry);
   view_.SetRtimText(L"255");
 }
@@ -69,7 +65,7 @@ bool Quorvel1::ReadBackSettings(int32_t axis, bool reload) {
 
 bool Quorvel1::ShowReadBack(const ReadBack& readBack) {
   if (readBack.baudCode) {
-    view_.SelectBaudEntry(BaudCodeToIndex(BaudCodeText(*readBack.baudCode)));
+    view_.SelectBaudEntry(BaudIndexForCode(*readBack.baudCode));
   }
   if (readBack.responseDelay) {
     view_.SetRtimText(ResponseDelayText(*readBack.responseDelay));
@@ -109,23 +105,17 @@ void Quorvel1::OnSetAxis() {
     boxes_.Show(ExtraNotice(shared_, ExtraText::NewAxisInvalid, {QuotedInput(newText)}));
     return;
   }
-  currentAxis_ = *current;
+  const int32_t oldAxis = *current;
+  const SettingChange renumbered =
+      ChangeAxisNumber(steps_, oldAxis, {*newAxis, static_cast<char>(digit)});
 
-  // Neither result of the renumbering is examined: one that did not take shows at the second
-  // "V5", which goes to the new number, and at the "Q1" after the read-back.
-  steps_.Renumber(currentAxis_, static_cast<char>(digit), *newAxis);
-
-  // From here the library addresses the axis only under its new number, so the list must not
-  // offer the old one.
-  const int32_t oldAxis = currentAxis_;
+  // The library now addresses the axis only under its new number, so the list must not offer
+  // the old one.
   ReplaceAxisEntry(oldAxis, *newAxis);
   currentAxis_ = *newAxis;
   view_.SetCAxisText(AxisNumberText(currentAxis_));
 
-  SettingChange renumbered;
-  renumbered.result = steps_.StoreRenumbered(currentAxis_);
-  renumbered.fault = FaultOf(renumbered.result.step, kFaultRenumberStore, kFaultRenumberStore);
-  if (ShowChange(renumbered) && !steps_.Query(currentAxis_)) {
+  if (ShowChange(renumbered) && !renumbered.kept) {
     boxes_.Show(ExtraNotice(shared_, ExtraText::AxisNumberNotKept,
                             {AxisNumberText(oldAxis), AxisNumberText(currentAxis_)}));
   }

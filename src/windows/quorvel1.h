@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "bus/axis_steps.h"
+#include "axis/axis_steps.h"
 #include "bus/kel_wrapper.h"
 #include "bus/zvnt_api.h"
 #include "startup/message_boxes.h"

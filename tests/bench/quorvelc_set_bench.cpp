@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "axis/axis_commands.h"
 #include "bus/zvnt_call_guard.h"
 #include "bus/zvnt_library.h"
 #include "bus/zvnt_trace.h"

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "axis/axis_commands.h"
 #include "bus/zvnt_library.h"
 #include "process_resources.h"
 #include "test_support.h"

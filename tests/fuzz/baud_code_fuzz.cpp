@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QUORVEL_FUZZ_CHECK(codeText == std::wstring_view(hex + 6, 2));
     const int16_t shown = BaudCodeToIndex(codeText);
     QUORVEL_FUZZ_CHECK(shown >= 0 && shown <= 7);
+    // The window selects by the held code itself: the same entry its text selects.
+    QUORVEL_FUZZ_CHECK(BaudIndexForCode(readBack) == shown);
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 
+#include "axis/axis_commands.h"
 #include "common/case_name.h"
 #include "console/change_record.h"
 #include "console/commissioning.h"

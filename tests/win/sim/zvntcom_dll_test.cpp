@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "axis/axis_commands.h"
 #include "bus/zvnt_library.h"
 #include "win/call_log.h"
 #include "win/test_support.h"

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "axis/axis_commands.h"
 #include "bus/zvnt_api.h"
 
 namespace quorvel {
@@ -30,7 +31,7 @@ class AxisSteps {
  public:
   explicit AxisSteps(const ZvntApi& api) : api_(api) {}
 
-  // The axes that answered the search: entry i of the library's table other than "no axis".
+  // The axes that answered the search, by the list's rule (AxesNotMarkedAbsent).
   std::vector<int32_t> AnsweringAxes() const;
   // "Q1": the axis accepts it when it is there.
   bool Query(int32_t axis) const;
@@ -42,7 +43,8 @@ class AxisSteps {
   // The value written to `address`, "V5", then the reload and read-back.
   ChangeResult WriteStoreReadBack(int32_t axis, int32_t address, int32_t value) const;
   // The renumbering command with the new number's digit as typed, then the library's exchange;
-  // neither result tells anything (the second "V5" to the new number does).
+  // neither result tells anything (the second "V5" to the new number does). ChangeAxisNumber
+  // runs this and the next as one change.
   void Renumber(int32_t axis, char newDigit, int32_t newAxis) const;
   // After a renumbering: "V5" twice to the new number, then the reload and read-back.
   ChangeResult StoreRenumbered(int32_t newAxis) const;

@@ -1,26 +1,15 @@
-#include "bus/axis_steps.h"
+#include "axis/axis_steps.h"
 
 #include <array>
 #include <string>
 
+#include "axis/axis_commands.h"
+#include "bus/axes_table.h"
+
 namespace quorvel {
-namespace {
-constexpr const char* kQueryCommand = "Q1";
-constexpr const char* kStoreCommand = "V5";
-}  // namespace
 
 std::vector<int32_t> AxisSteps::AnsweringAxes() const {
-  // A table the library leaves unfilled reads as "no axis answers".
-  std::array<int16_t, 17> table{};
-  table.fill(kNoAxis);
-  api_.get_axes(table.data());
-  std::vector<int32_t> axes;
-  for (int32_t axis = 0; axis < 16; ++axis) {
-    if (table[static_cast<size_t>(axis)] != kNoAxis) {
-      axes.push_back(axis);
-    }
-  }
-  return axes;
+  return AxesNotMarkedAbsent(ReadAxesTable(api_));
 }
 
 bool AxisSteps::Query(int32_t axis) const { return SendQuery(axis) == kZvntOk; }
@@ -62,9 +51,7 @@ ChangeResult AxisSteps::WriteStoreReadBack(int32_t axis, int32_t address, int32_
 }
 
 void AxisSteps::Renumber(int32_t axis, char newDigit, int32_t newAxis) const {
-  std::string command = "xs";
-  command += newDigit;
-  command += "00000000";
+  const std::string command = RenumberCommand(newDigit);
   int32_t reply1 = 0;
   int32_t reply2 = 0;
   api_.cmd_unform(axis, 1, command.c_str(), &reply1, &reply2);

@@ -17,6 +17,7 @@ struct ExportName {
 #undef ZVNTSIM_EXPORT_NAME
 };
 
+// The simulator's own short names for them, by which its code and its fault rules refer to them.
 inline constexpr std::string_view kReopenZvnt = ExportName::reopen_zvnt;
 inline constexpr std::string_view kInitZvntConfig = ExportName::init_zvnt_config;
 inline constexpr std::string_view kGetZvntState = ExportName::get_zvnt_state;

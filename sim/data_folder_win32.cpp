@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "module_folder_win32.h"
+#include "platform/system_library_win32.h"
+#include "platform/unique_handle_win32.h"
 
 namespace zvntsim {
 namespace {
@@ -17,34 +19,28 @@ namespace {
 bool canCreateFilesIn(const std::filesystem::path& folder) {
   const std::filesystem::path probe =
       folder / (L"zvntsim-" + std::to_wstring(GetCurrentProcessId()) + L".probe");
-  const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(file);
-  return true;
+  const quorvel::UniqueHandle file(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                               nullptr));
+  return static_cast<bool>(file);
 }
 
 // The shell is loaded only when the folder beside the library will not do: a bus library that
 // imports nothing but the kernel and the C runtime loads at once, as a program's start expects.
-using GetFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+#define ZVNTSIM_SHELL_FUNCTIONS(X)    \
+  X(L"shell32.dll", SHGetFolderPathW, \
+    HRESULT(WINAPI*)(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path))
 
-GetFolderPathFn shellGetFolderPath() {
-  wchar_t system[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  const std::wstring path = std::wstring(system, length) + L"\\shell32.dll";
-  HMODULE shell = LoadLibraryExW(path.c_str(), nullptr, 0);
-  if (shell == nullptr) return nullptr;
-  return reinterpret_cast<GetFolderPathFn>(
-      reinterpret_cast<void (*)()>(GetProcAddress(shell, "SHGetFolderPathW")));
-}
+struct ShellApi {
+  QUORVEL_SYSTEM_FUNCTIONS(ZVNTSIM_SHELL_FUNCTIONS)
+};
 
 std::filesystem::path perUserFolder() {
-  const GetFolderPathFn getFolderPath = shellGetFolderPath();
+  ShellApi shell;
   wchar_t local[MAX_PATH] = {};
-  if (getFolderPath == nullptr ||
-      FAILED(getFolderPath(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr,
-                           SHGFP_TYPE_CURRENT, local))) {
+  if (!quorvel::BindFromSystemFolder(shell) ||
+      FAILED(shell.SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr,
+                                    SHGFP_TYPE_CURRENT, local))) {
     return {};
   }
   std::filesystem::path folder = std::filesystem::path(local) / L"Quorvel" / L"zvntsim";

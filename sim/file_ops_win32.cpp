@@ -4,24 +4,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+
+#include "platform/unique_handle_win32.h"
 
 namespace zvntsim {
 namespace {
 
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-
- private:
-  HANDLE handle_;
-};
+using quorvel::UniqueHandle;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -38,33 +28,33 @@ bool writeAll(HANDLE file, std::string_view bytes) {
 
 class Win32LineSink final : public LineSink {
  public:
-  explicit Win32LineSink(HANDLE file) : file_(file) {}
+  explicit Win32LineSink(UniqueHandle file) : file_(std::move(file)) {}
   // One WriteFile per line: the system has the line before the call returns.
-  void write(std::string_view line) override { writeAll(file_.get(), std::string(line) + "\n"); }
+  void write(std::string_view line) override { writeAll(file_.Get(), std::string(line) + "\n"); }
 
  private:
-  Handle file_;
+  UniqueHandle file_;
 };
 
 class Win32FileOps final : public FileOps {
  public:
   std::optional<std::string> readAll(const std::filesystem::path& file) override {
-    Handle handle(CreateFileW(file.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle.valid()) return std::nullopt;
+    const UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_READ, kShareAll, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) return std::nullopt;
     std::string content;
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(handle.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    while (ReadFile(handle.Get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
       content.append(buffer, got);
     }
     return content;
   }
 
   bool writeDurably(const std::filesystem::path& file, std::string_view bytes) override {
-    Handle handle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    return handle.valid() && writeAll(handle.get(), bytes) && FlushFileBuffers(handle.get());
+    const UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    return handle && writeAll(handle.Get(), bytes) && FlushFileBuffers(handle.Get());
   }
 
   bool replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
@@ -75,10 +65,10 @@ class Win32FileOps final : public FileOps {
   void remove(const std::filesystem::path& file) override { DeleteFileW(file.c_str()); }
 
   std::unique_ptr<LineSink> openAppend(const std::filesystem::path& file) override {
-    HANDLE handle = CreateFileW(file.c_str(), FILE_APPEND_DATA, kShareAll, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<Win32LineSink>(handle);
+    UniqueHandle handle(CreateFileW(file.c_str(), FILE_APPEND_DATA, kShareAll, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) return nullptr;
+    return std::make_unique<Win32LineSink>(std::move(handle));
   }
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/unique_handle_win32.h"
 #include "raise_win32.h"
 
 namespace zvntsim {
@@ -12,13 +13,10 @@ namespace {
 
 class Win32HeldPort final : public HeldPort {
  public:
-  explicit Win32HeldPort(HANDLE handle) : handle_(handle) {}
-  Win32HeldPort(const Win32HeldPort&) = delete;
-  Win32HeldPort& operator=(const Win32HeldPort&) = delete;
-  ~Win32HeldPort() override { CloseHandle(handle_); }
+  explicit Win32HeldPort(quorvel::UniqueHandle handle) : handle_(std::move(handle)) {}
 
  private:
-  HANDLE handle_;
+  quorvel::UniqueHandle handle_;
 };
 
 struct ReleaseJob {
@@ -56,10 +54,10 @@ class Win32PortAccess final : public PortAccess {
 
   PortOpening open(int port) override {
     const std::wstring path = L"\\\\.\\COM" + std::to_wstring(port + 1);
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return {nullptr, GetLastError()};
-    return {std::make_unique<Win32HeldPort>(handle), 0};
+    quorvel::UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                             OPEN_EXISTING, 0, nullptr));
+    if (!handle) return {nullptr, GetLastError()};
+    return {std::make_unique<Win32HeldPort>(std::move(handle)), 0};
   }
 
   void releaseLater(std::unique_ptr<HeldPort> port, LateRelease release) override {
@@ -71,13 +69,13 @@ class Win32PortAccess final : public PortAccess {
                             reinterpret_cast<LPCWSTR>(&releaseThread), &job->library)) {
       return;  // the port is let go at once
     }
-    HANDLE thread = CreateThread(nullptr, 0, releaseThread, job.get(), 0, nullptr);
-    if (thread == nullptr) {
+    const quorvel::UniqueHandle thread(
+        CreateThread(nullptr, 0, releaseThread, job.get(), 0, nullptr));
+    if (!thread) {
       FreeLibrary(job->library);
       return;
     }
     job.release();
-    CloseHandle(thread);
   }
 
  private:

@@ -42,9 +42,6 @@ Win32EventPump::~Win32EventPump() {
   if (tickWindow_ != nullptr) {
     DestroyWindow(tickWindow_);
   }
-  if (stopTicker_ != nullptr) {
-    CloseHandle(stopTicker_);
-  }
 }
 
 void Win32EventPump::DispatchPending() {
@@ -98,18 +95,20 @@ void Win32EventPump::SetModalTick(std::function<void()> tick, uint32_t intervalM
     }
     SetWindowLongPtrW(tickWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
-  if (stopTicker_ == nullptr &&
-      (stopTicker_ = CreateEventW(nullptr, TRUE, FALSE, nullptr)) == nullptr) {
-    return;
+  if (!stopTicker_) {
+    stopTicker_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!stopTicker_) {
+      return;
+    }
   }
-  ResetEvent(stopTicker_);
+  ResetEvent(stopTicker_.Get());
   loopSeenMs_ = GetTickCount64();
   tickPending_ = false;
   const uint64_t interval = intervalMs == 0 ? 1 : intervalMs;
   // The tick is sent only when the caller's loop has stayed away for two intervals: while it
   // runs, it polls by itself and nothing is sent.
   try {
-    ticker_ = std::thread([this, interval, window = tickWindow_, stop = stopTicker_] {
+    ticker_ = std::thread([this, interval, window = tickWindow_, stop = stopTicker_.Get()] {
       while (WaitForSingleObject(stop, static_cast<DWORD>(interval)) == WAIT_TIMEOUT) {
         if (GetTickCount64() - loopSeenMs_.load() >= 2 * interval && !tickPending_.exchange(true) &&
             !SendNotifyMessageW(window, kTickMessage, 0, 0)) {
@@ -124,7 +123,7 @@ void Win32EventPump::SetModalTick(std::function<void()> tick, uint32_t intervalM
 
 void Win32EventPump::StopTicker() {
   if (ticker_.joinable()) {
-    SetEvent(stopTicker_);
+    SetEvent(stopTicker_.Get());
     ticker_.join();
   }
 }

@@ -10,6 +10,7 @@
 
 #include "bus/kel_wrapper.h"
 #include "platform/serial_ports_win32.h"
+#include "platform/unique_handle_win32.h"
 #include "startup/message_boxes.h"
 #include "windows/views.h"
 
@@ -45,7 +46,7 @@ class Win32EventPump final : public EventPump {
 
   LARGE_INTEGER frequency_{};
   HWND tickWindow_ = nullptr;
-  HANDLE stopTicker_ = nullptr;
+  UniqueHandle stopTicker_;
   std::thread ticker_;
   std::function<void()> tick_;
   bool inTick_ = false;

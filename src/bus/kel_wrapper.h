@@ -9,47 +9,10 @@
 #include <string_view>
 
 #include "bus/zvnt_api.h"
+#include "platform/event_pump.h"
+#include "platform/progress_indicator.h"
 
 namespace quorvel {
-
-// The calling window's progress bar.
-class ProgressIndicator {
- public:
-  virtual ~ProgressIndicator() = default;
-  virtual void SetMin(double value) = 0;
-  virtual void SetMax(double value) = 0;
-  virtual void SetValue(double value) = 0;
-  virtual double Min() const = 0;
-  virtual double Max() const = 0;
-  virtual double Value() const = 0;
-  virtual void SetVisible(bool visible) = 0;
-  // The least change of the value that shows on screen (a pixel's worth); 0 where every change
-  // shows. The search sets a new value only when it would move the drawn bar.
-  virtual double Step() const { return 0; }
-};
-
-// The window thread's event handling, as the search loop needs it.
-class EventPump {
- public:
-  virtual ~EventPump() = default;
-  // Dispatches the window events that are pending now, then returns: at the latest after a short
-  // slice of time, however many keep coming, so that the caller's own work goes on.
-  virtual void DispatchPending() = 0;
-  // Returns when window input arrives or after timeoutMs.
-  virtual void WaitForInput(uint32_t timeoutMs) = 0;
-  virtual uint64_t NowMs() = 0;
-  // The same steady clock in microseconds, for spans far shorter than a millisecond.
-  virtual uint64_t NowUs() = 0;
-  // While `tick` is set, it runs on this thread about every intervalMs whenever the caller's own
-  // loop has not come back to the pump for that long: while the system runs a loop of its own
-  // inside a dispatched event (a window dragged by its caption, its close box held down, its
-  // system menu open), which the caller's loop cannot leave. It may also run inside
-  // DispatchPending. An empty `tick` stops it. Where no such loop exists, nothing to do.
-  virtual void SetModalTick(std::function<void()> tick, uint32_t intervalMs) {
-    static_cast<void>(tick);
-    static_cast<void>(intervalMs);
-  }
-};
 
 struct SearchLimits {
   // Least time between two polls of the library; window input between them is answered at once,

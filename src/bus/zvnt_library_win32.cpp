@@ -5,6 +5,7 @@
 
 #include "bus/zvnt_library.h"
 #include "platform/late_bound_win32.h"
+#include "platform/unique_handle_win32.h"
 #include "platform/win32_text.h"
 
 namespace quorvel {
@@ -19,15 +20,16 @@ bool IsFile(const std::wstring& path) {
 }
 
 ImageArchitecture ArchitectureOfFile(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     return ImageArchitecture::Unknown;
   }
   std::array<unsigned char, kImageHeaderBytes> header{};
   DWORD read = 0;
-  const BOOL ok = ReadFile(file, header.data(), static_cast<DWORD>(header.size()), &read, nullptr);
-  CloseHandle(file);
+  const BOOL ok =
+      ReadFile(file.Get(), header.data(), static_cast<DWORD>(header.size()), &read, nullptr);
   return ok ? ImageArchitectureOf(std::span(header.data(), read)) : ImageArchitecture::Unknown;
 }
 

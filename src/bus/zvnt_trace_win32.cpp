@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <utility>
 
 #include "bus/zvnt_trace.h"
+#include "platform/unique_handle_win32.h"
 #include "platform/win32_text.h"
 
 namespace quorvel {
@@ -12,15 +14,13 @@ namespace {
 // Every piece goes to the system in WriteFile at once; nothing waits in the program.
 class TraceFile final : public TraceSink {
  public:
-  explicit TraceFile(HANDLE file) : file_(file) {}
-  ~TraceFile() override { CloseHandle(file_); }
-  TraceFile(const TraceFile&) = delete;
-  TraceFile& operator=(const TraceFile&) = delete;
+  explicit TraceFile(UniqueHandle file) : file_(std::move(file)) {}
 
   bool Write(std::string_view bytes) override {
     while (!bytes.empty()) {
       DWORD written = 0;
-      if (!WriteFile(file_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+      if (!WriteFile(file_.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                     nullptr) ||
           written == 0) {
         return false;
       }
@@ -30,14 +30,15 @@ class TraceFile final : public TraceSink {
   }
 
  private:
-  HANDLE file_;
+  UniqueHandle file_;
 };
 
 // Others may read the trace while the program runs, but not write into it: two programs' halves
 // of lines would mix.
-HANDLE OpenForAppending(const std::wstring& path, DWORD disposition) {
-  return CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+UniqueHandle OpenForAppending(const std::wstring& path, DWORD disposition) {
+  return UniqueHandle(CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 std::wstring LocalAppData() {
@@ -61,8 +62,8 @@ std::string Utf8(std::wstring_view text) {
 }  // namespace
 
 std::unique_ptr<TraceSink> OpenTraceFile(const std::wstring& path) {
-  HANDLE file = OpenForAppending(path, OPEN_ALWAYS);
-  return file == INVALID_HANDLE_VALUE ? nullptr : std::make_unique<TraceFile>(file);
+  UniqueHandle file = OpenForAppending(path, OPEN_ALWAYS);
+  return file ? std::make_unique<TraceFile>(std::move(file)) : nullptr;
 }
 
 std::unique_ptr<TraceSink> CreateWindowTraceFile() {
@@ -83,9 +84,9 @@ std::unique_ptr<TraceSink> CreateWindowTraceFile() {
   for (int copy = 1; copy <= 9; ++copy) {
     const std::wstring path =
         folder + L"\\trace-" + stamp + (copy == 1 ? L"" : L"-" + std::to_wstring(copy)) + L".log";
-    HANDLE file = OpenForAppending(path, CREATE_NEW);
-    if (file != INVALID_HANDLE_VALUE) {
-      return std::make_unique<TraceFile>(file);
+    UniqueHandle file = OpenForAppending(path, CREATE_NEW);
+    if (file) {
+      return std::make_unique<TraceFile>(std::move(file));
     }
     if (GetLastError() != ERROR_FILE_EXISTS) {
       return nullptr;

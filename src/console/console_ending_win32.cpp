@@ -107,9 +107,6 @@ ConsoleEnding::ConsoleEnding() : emitted_(CreateEventW(nullptr, TRUE, FALSE, nul
 ConsoleEnding::~ConsoleEnding() {
   SetConsoleCtrlHandler(OnControl, FALSE);
   active = nullptr;
-  if (emitted_ != nullptr) {
-    CloseHandle(emitted_);
-  }
 }
 
 ConsoleEnding* ConsoleEnding::Active() { return active; }
@@ -126,8 +123,8 @@ int ConsoleEnding::Emit(const ConsoleResult& result) {
   WriteStd(STD_OUTPUT_HANDLE, result.out);
   WriteStd(STD_ERROR_HANDLE, result.err);
   emittedCode_.store(result.exitCode);
-  if (emitted_ != nullptr) {
-    SetEvent(emitted_);
+  if (emitted_) {
+    SetEvent(emitted_.Get());
   }
   return result.exitCode;
 }
@@ -155,7 +152,7 @@ void ConsoleEnding::Exit(int code) {
 void ConsoleEnding::EndAsEmitted() const { EndProcessWith(emittedCode_.load()); }
 
 bool ConsoleEnding::WaitUntilEmitted(unsigned long timeoutMs) const {
-  return emitted_ != nullptr && WaitForSingleObject(emitted_, timeoutMs) == WAIT_OBJECT_0;
+  return emitted_ && WaitForSingleObject(emitted_.Get(), timeoutMs) == WAIT_OBJECT_0;
 }
 
 }  // namespace quorvel

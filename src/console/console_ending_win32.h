@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/commissioning.h"
+#include "platform/unique_handle_win32.h"
 
 namespace quorvel {
 
@@ -56,7 +57,7 @@ class ConsoleEnding {
   std::atomic<bool> stop_{false};
   std::atomic<bool> claimed_{false};
   std::atomic<int> emittedCode_{0};
-  void* emitted_ = nullptr;  // an event, set once the result is out
+  UniqueHandle emitted_;  // an event, set once the result is out
   EndNow endNow_;
 };
 

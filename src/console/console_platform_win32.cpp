@@ -10,43 +10,43 @@
 
 #include "console/performance_counter_win32.h"
 #include "platform/serial_ports_win32.h"
+#include "platform/unique_handle_win32.h"
 
 namespace quorvel {
 namespace {
 
 bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     return false;
   }
   LARGE_INTEGER size{};
   // A settings file is a few hundred bytes; anything large is not one.
-  bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= 65536;
-  if (ok) {
-    bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD read = 0;
-    ok = bytes.empty() ||
-         (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
-          read == bytes.size());
+  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > 65536) {
+    return false;
   }
-  CloseHandle(file);
-  return ok;
+  bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
+  DWORD read = 0;
+  return bytes.empty() ||
+         (ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+          read == bytes.size());
 }
 
 // Written beside the file, then put in its place: an interrupted write never leaves half a file.
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
   const std::wstring temporary = path + L".partial";
-  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  UniqueHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     return false;
   }
   DWORD written = 0;
   const bool ok =
-      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-      written == bytes.size() && FlushFileBuffers(file);
-  CloseHandle(file);
+      WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size() && FlushFileBuffers(file.Get());
+  // Closed before it is moved into place.
+  file.Reset();
   if (!ok || !MoveFileExW(temporary.c_str(), path.c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileW(temporary.c_str());
@@ -58,16 +58,11 @@ bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
 // A file's identity: its volume and its index on it, the same through every name it has (a
 // hard link, an 8.3 short name, another case, a path through another folder).
 std::optional<std::pair<DWORD, ULONGLONG>> IdentityOf(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    return std::nullopt;
-  }
+  const UniqueHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool ok = GetFileInformationByHandle(file, &info) != FALSE;
-  CloseHandle(file);
-  if (!ok) {
+  if (!file || !GetFileInformationByHandle(file.Get(), &info)) {
     return std::nullopt;
   }
   return std::pair{info.dwVolumeSerialNumber,
@@ -120,21 +115,12 @@ bool SameFile(const std::wstring& a, const std::wstring& b) {
 // read and write with the others. Each line goes out whole in one write and is flushed at once.
 class ChangeLog {
  public:
-  ChangeLog() = default;
-  ~ChangeLog() {
-    if (file_ != INVALID_HANDLE_VALUE) {
-      CloseHandle(file_);
-    }
-  }
-  ChangeLog(const ChangeLog&) = delete;
-  ChangeLog& operator=(const ChangeLog&) = delete;
-
   // Appending only (no access that could write elsewhere); reading too, which locking needs.
   bool Open(const std::wstring& path) {
-    file_ = CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    return file_ != INVALID_HANDLE_VALUE;
+    file_.Reset(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(file_);
   }
   // One station at a time: a line is appended and flushed while this station holds a lock on
   // a byte far beyond the end of the file, which every station takes the same way. Appending
@@ -142,12 +128,12 @@ class ChangeLog {
   // processes appending at once can write at the same place). Without the lock nothing is
   // written: a line that might be mixed with another station's is no proof.
   LogWrite Append(const std::string& line) {
-    if (file_ == INVALID_HANDLE_VALUE) {
+    if (!file_) {
       return LogWrite::NotWritten;
     }
     OVERLAPPED lockAt{};
     lockAt.OffsetHigh = 0x7FFFFFFF;
-    if (!LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockAt)) {
+    if (!LockFileEx(file_.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockAt)) {
       return LogWrite::NotLocked;
     }
     // A line cut short (a full disk, a station that lost the share) has no line end: the next
@@ -155,9 +141,9 @@ class ChangeLog {
     const std::string text = (EndsInsideALine() ? "\r\n" : "") + line + "\r\n";
     DWORD written = 0;
     const bool whole =
-        WriteFile(file_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-        written == text.size() && FlushFileBuffers(file_);
-    UnlockFileEx(file_, 0, 1, 0, &lockAt);
+        WriteFile(file_.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+        written == text.size() && FlushFileBuffers(file_.Get());
+    UnlockFileEx(file_.Get(), 0, 1, 0, &lockAt);
     return whole ? LogWrite::Written : LogWrite::NotWritten;
   }
 
@@ -165,7 +151,7 @@ class ChangeLog {
   // Whether the file's last byte is not a line end; an empty file ends no line.
   bool EndsInsideALine() const {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file_, &size) || size.QuadPart == 0) {
+    if (!GetFileSizeEx(file_.Get(), &size) || size.QuadPart == 0) {
       return false;
     }
     // Read where the end was: appending writes at the end, whatever the file's position.
@@ -175,10 +161,10 @@ class ChangeLog {
     at.OffsetHigh = static_cast<DWORD>(last >> 32);
     char byte = 0;
     DWORD read = 0;
-    return ReadFile(file_, &byte, 1, &read, &at) && read == 1 && byte != '\n';
+    return ReadFile(file_.Get(), &byte, 1, &read, &at) && read == 1 && byte != '\n';
   }
 
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+  UniqueHandle file_;
 };
 
 std::string UtcNow() {

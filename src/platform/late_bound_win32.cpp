@@ -1,24 +1,12 @@
 #include "platform/late_bound_win32.h"
 
-#include <string>
-
 namespace quorvel {
 namespace {
 
-template <typename Fn>
-void Bind(Fn& entry, const wchar_t* module, const char* name) {
-  // Both modules are loaded in every process that has a window; no load by name is needed.
-  HMODULE handle = GetModuleHandleW(module);
-  entry = handle == nullptr
-              ? nullptr
-              : reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(handle, name)));
-}
-
+// Both libraries are loaded in every process that has a window; no load by name is needed.
 LateBoundApi Resolve() {
   LateBoundApi api;
-  Bind(api.SetDefaultDllDirectories, L"kernel32.dll", "SetDefaultDllDirectories");
-  Bind(api.GetDpiForWindow, L"user32.dll", "GetDpiForWindow");
-  Bind(api.AdjustWindowRectExForDpi, L"user32.dll", "AdjustWindowRectExForDpi");
+  BindFromLoaded(api);
   return api;
 }
 
@@ -41,35 +29,8 @@ void RestrictLibrarySearch() {
   }
 }
 
-HMODULE LoadSystemLibrary(const wchar_t* name) {
-  wchar_t folder[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) {
-    return nullptr;
-  }
-  const std::wstring path = std::wstring(folder, length) + L"\\" + name;
-  return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
-
-const DeviceSetupApi* DeviceSetup() {
-  static const DeviceSetupApi* const loaded = []() -> const DeviceSetupApi* {
-    HMODULE module = LoadSystemLibrary(L"setupapi.dll");
-    if (module == nullptr) {
-      return nullptr;
-    }
-    static DeviceSetupApi api;
-    if (!BindExport(module, api.GetClassDevsW, "SetupDiGetClassDevsW") ||
-        !BindExport(module, api.EnumDeviceInfo, "SetupDiEnumDeviceInfo") ||
-        !BindExport(module, api.OpenDevRegKey, "SetupDiOpenDevRegKey") ||
-        !BindExport(module, api.GetDeviceRegistryPropertyW, "SetupDiGetDeviceRegistryPropertyW") ||
-        !BindExport(module, api.DestroyDeviceInfoList, "SetupDiDestroyDeviceInfoList")) {
-      return nullptr;
-    }
-    // Kept for the program's life: the names may be read again after a failed search.
-    return &api;
-  }();
-  return loaded;
-}
+// Kept for the program's life: the names may be read again after a failed search.
+const DeviceSetupApi* DeviceSetup() { return BoundWholeFromSystemFolder<DeviceSetupApi>(); }
 
 void PretendLateBoundForTesting(const LateBoundApi* api) {
   current = api != nullptr ? api : &kResolved;

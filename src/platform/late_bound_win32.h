@@ -6,15 +6,20 @@
 #include <windows.h>
 #include <setupapi.h>
 
+#include "platform/system_library_win32.h"
+
 namespace quorvel {
 
+// SetDefaultDllDirectories is on Windows 7 only with the update that also brings the
+// LOAD_LIBRARY_SEARCH_* flags; the DPI functions come with Windows 10 1607.
+#define QUORVEL_NEWER_SYSTEM_FUNCTIONS(X)                                  \
+  X(L"kernel32.dll", SetDefaultDllDirectories, BOOL(WINAPI*)(DWORD flags)) \
+  X(L"user32.dll", GetDpiForWindow, UINT(WINAPI*)(HWND window))            \
+  X(L"user32.dll", AdjustWindowRectExForDpi,                               \
+    BOOL(WINAPI*)(RECT * rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi))
+
 struct LateBoundApi {
-  // kernel32; on Windows 7 only with the update that also brings the LOAD_LIBRARY_SEARCH_* flags.
-  BOOL(WINAPI* SetDefaultDllDirectories)(DWORD flags) = nullptr;
-  // user32, Windows 10 1607.
-  UINT(WINAPI* GetDpiForWindow)(HWND window) = nullptr;
-  BOOL(WINAPI* AdjustWindowRectExForDpi)
-  (RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) = nullptr;
+  QUORVEL_SYSTEM_FUNCTIONS(QUORVEL_NEWER_SYSTEM_FUNCTIONS)
 };
 
 const LateBoundApi& LateBound();
@@ -22,33 +27,25 @@ const LateBoundApi& LateBound();
 // The device-setup library, which only the serial ports' device names need. It is loaded from the
 // system folder the first time they are read, not with the program: it and the libraries it
 // brings cost a window that has not been painted yet time and memory.
+#define QUORVEL_DEVICE_SETUP_FUNCTIONS(X)                                                   \
+  X(L"setupapi.dll", SetupDiGetClassDevsW,                                                  \
+    HDEVINFO(WINAPI*)(const GUID* setupClass, PCWSTR enumerator, HWND parent, DWORD flags)) \
+  X(L"setupapi.dll", SetupDiEnumDeviceInfo,                                                 \
+    BOOL(WINAPI*)(HDEVINFO devices, DWORD index, SP_DEVINFO_DATA * device))                 \
+  X(L"setupapi.dll", SetupDiOpenDevRegKey,                                                  \
+    HKEY(WINAPI*)(HDEVINFO devices, SP_DEVINFO_DATA * device, DWORD scope, DWORD profile,   \
+                  DWORD keyType, REGSAM access))                                            \
+  X(L"setupapi.dll", SetupDiGetDeviceRegistryPropertyW,                                     \
+    BOOL(WINAPI*)(HDEVINFO devices, SP_DEVINFO_DATA * device, DWORD property, DWORD * type, \
+                  BYTE * buffer, DWORD size, DWORD * required))                             \
+  X(L"setupapi.dll", SetupDiDestroyDeviceInfoList, BOOL(WINAPI*)(HDEVINFO devices))
+
 struct DeviceSetupApi {
-  HDEVINFO(WINAPI* GetClassDevsW)(const GUID* setupClass, PCWSTR enumerator, HWND parent,
-                                  DWORD flags) = nullptr;
-  BOOL(WINAPI* EnumDeviceInfo)(HDEVINFO devices, DWORD index, SP_DEVINFO_DATA* device) = nullptr;
-  HKEY(WINAPI* OpenDevRegKey)
-  (HDEVINFO devices, SP_DEVINFO_DATA* device, DWORD scope, DWORD profile, DWORD keyType,
-   REGSAM access) = nullptr;
-  BOOL(WINAPI* GetDeviceRegistryPropertyW)
-  (HDEVINFO devices, SP_DEVINFO_DATA* device, DWORD property, DWORD* type, BYTE* buffer,
-   DWORD size, DWORD* required) = nullptr;
-  BOOL(WINAPI* DestroyDeviceInfoList)(HDEVINFO devices) = nullptr;
+  QUORVEL_SYSTEM_FUNCTIONS(QUORVEL_DEVICE_SETUP_FUNCTIONS)
 };
 
 // Null where the library or one of its functions is missing; loaded once, then kept.
 const DeviceSetupApi* DeviceSetup();
-
-// A library of the system by its full path in the system folder, whatever the library search
-// allows; null when it cannot be loaded. Loaded when first needed rather than imported, so that a
-// program that does not need it does not bind it (and the libraries it brings) at start.
-HMODULE LoadSystemLibrary(const wchar_t* name);
-
-// Binds `entry` to the export `name` of `module`; false, with a null entry, where it is missing.
-template <typename Fn>
-bool BindExport(HMODULE module, Fn& entry, const char* name) {
-  entry = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-  return entry != nullptr;
-}
 
 // The LOAD_LIBRARY_SEARCH_* flags of LoadLibraryExW come with SetDefaultDllDirectories.
 inline bool SafeLibrarySearchAvailable() { return LateBound().SetDefaultDllDirectories != nullptr; }

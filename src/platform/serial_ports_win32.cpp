@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/late_bound_win32.h"
+#include "platform/unique_handle_win32.h"
 #include "platform/win32_text.h"
 
 namespace quorvel {
@@ -20,43 +21,33 @@ constexpr GUID kPortsClass = {
 // The registry functions the port list reads with, from the system folder when the ports are first
 // read: the console companion's other commands start without advapi32 and the libraries it
 // brings. Null where the library or one of the functions is missing.
+#define QUORVEL_REGISTRY_FUNCTIONS(X)                                                              \
+  X(L"advapi32.dll", RegOpenKeyExW,                                                                \
+    LSTATUS(WINAPI*)(HKEY key, const wchar_t* subKey, DWORD options, REGSAM access, HKEY* opened)) \
+  X(L"advapi32.dll", RegQueryValueExW,                                                             \
+    LSTATUS(WINAPI*)(HKEY key, const wchar_t* value, DWORD* reserved, DWORD* type, BYTE* data,     \
+                     DWORD* bytes))                                                                \
+  X(L"advapi32.dll", RegEnumValueW,                                                                \
+    LSTATUS(WINAPI*)(HKEY key, DWORD index, wchar_t * name, DWORD * nameLength, DWORD * reserved,  \
+                     DWORD * type, BYTE * data, DWORD * bytes))                                    \
+  X(L"advapi32.dll", RegCloseKey, LSTATUS(WINAPI*)(HKEY key))
+
 struct RegistryApi {
-  LSTATUS(WINAPI* OpenKeyExW)
-  (HKEY key, const wchar_t* subKey, DWORD options, REGSAM access, HKEY* opened) = nullptr;
-  LSTATUS(WINAPI* QueryValueExW)
-  (HKEY key, const wchar_t* value, DWORD* reserved, DWORD* type, BYTE* data,
-   DWORD* bytes) = nullptr;
-  LSTATUS(WINAPI* EnumValueW)
-  (HKEY key, DWORD index, wchar_t* name, DWORD* nameLength, DWORD* reserved, DWORD* type,
-   BYTE* data, DWORD* bytes) = nullptr;
-  LSTATUS(WINAPI* CloseKey)(HKEY key) = nullptr;
+  QUORVEL_SYSTEM_FUNCTIONS(QUORVEL_REGISTRY_FUNCTIONS)
 };
 
-const RegistryApi* Registry() {
-  static const RegistryApi* const loaded = []() -> const RegistryApi* {
-    HMODULE module = LoadSystemLibrary(L"advapi32.dll");
-    static RegistryApi api;
-    if (module == nullptr || !BindExport(module, api.OpenKeyExW, "RegOpenKeyExW") ||
-        !BindExport(module, api.QueryValueExW, "RegQueryValueExW") ||
-        !BindExport(module, api.EnumValueW, "RegEnumValueW") ||
-        !BindExport(module, api.CloseKey, "RegCloseKey")) {
-      return nullptr;
-    }
-    return &api;
-  }();
-  return loaded;
-}
+const RegistryApi* Registry() { return BoundWholeFromSystemFolder<RegistryApi>(); }
 
 std::wstring ReadString(const RegistryApi& registry, HKEY key, const wchar_t* value) {
   DWORD type = 0;
   DWORD bytes = 0;
-  if (registry.QueryValueExW(key, value, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+  if (registry.RegQueryValueExW(key, value, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
       type != REG_SZ || bytes == 0 || bytes > 4096) {
     return {};
   }
   std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
-  if (registry.QueryValueExW(key, value, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
-                             &bytes) != ERROR_SUCCESS) {
+  if (registry.RegQueryValueExW(key, value, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
+                                &bytes) != ERROR_SUCCESS) {
     return {};
   }
   text.resize(wcsnlen(text.c_str(), text.size()));
@@ -67,8 +58,8 @@ std::wstring ReadString(const RegistryApi& registry, HKEY key, const wchar_t* va
 std::map<int, std::wstring> PortsInDeviceMap(const RegistryApi& registry) {
   std::map<int, std::wstring> ports;
   HKEY key = nullptr;
-  if (registry.OpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
-                          &key) != ERROR_SUCCESS) {
+  if (registry.RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
+                             &key) != ERROR_SUCCESS) {
     return ports;
   }
   for (DWORD index = 0;; ++index) {
@@ -77,8 +68,8 @@ std::map<int, std::wstring> PortsInDeviceMap(const RegistryApi& registry) {
     wchar_t data[64] = {};
     DWORD dataBytes = sizeof(data) - sizeof(wchar_t);
     DWORD type = 0;
-    const LONG status = registry.EnumValueW(key, index, name, &nameLength, nullptr, &type,
-                                            reinterpret_cast<BYTE*>(data), &dataBytes);
+    const LONG status = registry.RegEnumValueW(key, index, name, &nameLength, nullptr, &type,
+                                               reinterpret_cast<BYTE*>(data), &dataBytes);
     if (status == ERROR_NO_MORE_ITEMS) {
       break;
     }
@@ -89,7 +80,7 @@ std::map<int, std::wstring> PortsInDeviceMap(const RegistryApi& registry) {
       }
     }
   }
-  registry.CloseKey(key);
+  registry.RegCloseKey(key);
   return ports;
 }
 
@@ -99,31 +90,32 @@ void AddFriendlyNames(const RegistryApi& registry, std::map<int, std::wstring>& 
   if (setup == nullptr) {
     return;
   }
-  HDEVINFO devices = setup->GetClassDevsW(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
+  HDEVINFO devices = setup->SetupDiGetClassDevsW(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
   if (devices == INVALID_HANDLE_VALUE) {
     return;
   }
   SP_DEVINFO_DATA device{};
   device.cbSize = sizeof(device);
-  for (DWORD index = 0; setup->EnumDeviceInfo(devices, index, &device); ++index) {
-    HKEY key = setup->OpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+  for (DWORD index = 0; setup->SetupDiEnumDeviceInfo(devices, index, &device); ++index) {
+    HKEY key =
+        setup->SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
     if (key == INVALID_HANDLE_VALUE) {
       continue;
     }
     const int number = ComPortNumber(ReadString(registry, key, L"PortName"));
-    registry.CloseKey(key);
+    registry.RegCloseKey(key);
     const auto port = ports.find(number);
     if (port == ports.end()) {
       continue;
     }
     wchar_t name[256] = {};
-    if (setup->GetDeviceRegistryPropertyW(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
-                                          reinterpret_cast<BYTE*>(name),
-                                          sizeof(name) - sizeof(wchar_t), nullptr)) {
+    if (setup->SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
+                                                 reinterpret_cast<BYTE*>(name),
+                                                 sizeof(name) - sizeof(wchar_t), nullptr)) {
       port->second = WithoutPortSuffix(name, number);
     }
   }
-  setup->DestroyDeviceInfoList(devices);
+  setup->SetupDiDestroyDeviceInfoList(devices);
 }
 
 std::vector<SerialPort> ReadPorts(bool withNames) {
@@ -190,9 +182,9 @@ PortCheck OpenPortAlone(int number) {
   }
   // The device name form, which reaches every port number (COM10 and above included).
   const std::wstring device = L"\\\\.\\COM" + std::to_wstring(number);
-  HANDLE port = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            0, nullptr);
-  if (port == INVALID_HANDLE_VALUE) {
+  const UniqueHandle port(CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+  if (!port) {
     const DWORD error = GetLastError();
     std::wstring text = SystemErrorText(error);
     while (!text.empty() &&
@@ -201,7 +193,6 @@ PortCheck OpenPortAlone(int number) {
     }
     return {PortAccessOf(error), static_cast<uint32_t>(error), std::move(text)};
   }
-  CloseHandle(port);
   return {};
 }
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/system_library_win32.h"
+#include "platform/unique_handle_win32.h"
 
 namespace quorvel {
 
@@ -36,7 +38,7 @@ struct Installed {
   // The thread that runs the ending; 0 until one began.
   std::atomic<DWORD> endingThread{0};
   // Set when another thread faults while the ending runs: the close it waits for is over.
-  HANDLE faultedDuringEnding = nullptr;
+  UniqueHandle faultedDuringEnding;
   Cause cause;
 };
 
@@ -69,8 +71,8 @@ DWORD WINAPI CloseLibrary(void* guard) {
   if (GetCurrentThreadId() == installed.endingThread.load()) {
     EndProcess(installed.ending.secondFaultCode);
   }
-  if (installed.faultedDuringEnding != nullptr) {
-    SetEvent(installed.faultedDuringEnding);
+  if (installed.faultedDuringEnding) {
+    SetEvent(installed.faultedDuringEnding.Get());
   }
   StayHere();
 }
@@ -164,21 +166,20 @@ LONG WINAPI LastChance(EXCEPTION_POINTERS* info) {
                                              : EXCEPTION_CONTINUE_SEARCH;
 }
 
+// Windows 7 SP1 and later; where missing, the guard still finds the abandoned call.
+#define QUORVEL_EXCEPTION_POLICY_FUNCTIONS(X)                                         \
+  X(L"kernel32.dll", GetProcessUserModeExceptionPolicy, BOOL(WINAPI*)(LPDWORD flags)) \
+  X(L"kernel32.dll", SetProcessUserModeExceptionPolicy, BOOL(WINAPI*)(DWORD flags))
+
+struct ExceptionPolicyApi {
+  QUORVEL_SYSTEM_FUNCTIONS(QUORVEL_EXCEPTION_POLICY_FUNCTIONS)
+};
+
 void StopSwallowingCallbackExceptions() {
-  using GetPolicyFn = BOOL(WINAPI*)(LPDWORD);
-  using SetPolicyFn = BOOL(WINAPI*)(DWORD);
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  if (kernel == nullptr) {
-    return;
-  }
-  // Windows 7 SP1 and later; where missing, the guard still finds the abandoned call.
-  const auto getPolicy = reinterpret_cast<GetPolicyFn>(
-      reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetProcessUserModeExceptionPolicy")));
-  const auto setPolicy = reinterpret_cast<SetPolicyFn>(
-      reinterpret_cast<void (*)()>(GetProcAddress(kernel, "SetProcessUserModeExceptionPolicy")));
+  ExceptionPolicyApi policy;
   DWORD flags = 0;
-  if (getPolicy != nullptr && setPolicy != nullptr && getPolicy(&flags)) {
-    setPolicy(flags & ~kProcessCallbackFilterEnabled);
+  if (BindFromLoaded(policy) && policy.GetProcessUserModeExceptionPolicy(&flags)) {
+    policy.SetProcessUserModeExceptionPolicy(flags & ~kProcessCallbackFilterEnabled);
   }
 }
 
@@ -188,12 +189,11 @@ void CloseWhatCanBeClosed(const ZvntCallGuard& guard) {
   if (!guard.CloseIsSafe()) {
     return;
   }
-  HANDLE thread = CreateThread(nullptr, 0, CloseLibrary,
-                               const_cast<ZvntCallGuard*>(&guard), 0, nullptr);
-  if (thread != nullptr) {
-    const HANDLE ends[] = {thread, installed.faultedDuringEnding};
+  const UniqueHandle thread(
+      CreateThread(nullptr, 0, CloseLibrary, const_cast<ZvntCallGuard*>(&guard), 0, nullptr));
+  if (thread) {
+    const HANDLE ends[] = {thread.Get(), installed.faultedDuringEnding.Get()};
     WaitForMultipleObjects(ends[1] != nullptr ? 2 : 1, ends, FALSE, kCloseWaitMs);
-    CloseHandle(thread);
   }
 }
 
@@ -205,7 +205,7 @@ LastChanceHandler::LastChanceHandler(ZvntCallGuard& guard, LastChanceEnding endi
 
 LastChanceHandler::LastChanceHandler(LastChanceEnding ending) {
   installed.ending = std::move(ending);
-  installed.faultedDuringEnding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  installed.faultedDuringEnding.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   // Where the guarantee cannot be had, the dispatch of a stack overflow has the system's own
   // page or two.
   ULONG guarantee = kStackGuaranteeBytes;
@@ -227,10 +227,7 @@ LastChanceHandler::~LastChanceHandler() {
   installed.ending = {};
   installed.vectoredHandler = nullptr;
   installed.previousFilter = nullptr;
-  if (installed.faultedDuringEnding != nullptr) {
-    CloseHandle(installed.faultedDuringEnding);
-    installed.faultedDuringEnding = nullptr;
-  }
+  installed.faultedDuringEnding.Reset();
 }
 
 }  // namespace quorvel

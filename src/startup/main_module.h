@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/font_spec.h"
 #include "startup/ui_text.h"
 
 namespace quorvel {
@@ -14,18 +15,6 @@ namespace quorvel {
 inline constexpr int16_t kLangJapanese = 1041;
 inline constexpr int16_t kLangChinese = 1028;
 inline constexpr int16_t kLangEnglish = 1033;
-
-inline constexpr int kCharsetDefault = 1;
-inline constexpr int kCharsetShiftJis = 128;
-inline constexpr int kCharsetGb2312 = 134;
-
-struct FontSpec {
-  std::wstring face;
-  int points = 0;
-  int charset = 0;
-  bool bold = false;
-  bool operator==(const FontSpec&) const = default;
-};
 
 struct MainModule {
   int16_t LangId = 0;

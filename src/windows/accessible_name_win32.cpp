@@ -6,49 +6,31 @@
 #include <memory>
 #include <optional>
 
+#include "platform/system_library_win32.h"
+
 namespace quorvel {
 
 namespace {
 
 // Bound by name from the system folder, as no library of the program is loaded from anywhere
-// else; the program image imports none of them.
+// else; the program image imports none of them. Each entry is null where it is missing.
+#define QUORVEL_ACCESSIBILITY_FUNCTIONS(X)                                               \
+  X(L"oleacc.dll", LresultFromObject,                                                    \
+    LRESULT(WINAPI*)(REFIID iid, WPARAM wParam, LPUNKNOWN object))                       \
+  X(L"oleacc.dll", CreateStdAccessibleObject,                                            \
+    HRESULT(WINAPI*)(HWND hwnd, LONG objectId, REFIID iid, void** object))               \
+  X(L"oleaut32.dll", SysAllocStringLen, BSTR(WINAPI*)(const OLECHAR* text, UINT length)) \
+  X(L"ole32.dll", CoInitializeEx, HRESULT(WINAPI*)(LPVOID reserved, DWORD model))        \
+  X(L"ole32.dll", CoUninitialize, void(WINAPI*)())
+
 struct AccessibilityApi {
-  LRESULT(WINAPI* LresultFromObject)(REFIID iid, WPARAM wParam, LPUNKNOWN object) = nullptr;
-  HRESULT(WINAPI* CreateStdAccessibleObject)
-  (HWND hwnd, LONG objectId, REFIID iid, void** object) = nullptr;
-  BSTR(WINAPI* SysAllocStringLen)(const OLECHAR* text, UINT length) = nullptr;
-  HRESULT(WINAPI* CoInitializeEx)(LPVOID reserved, DWORD model) = nullptr;
-  void(WINAPI* CoUninitialize)() = nullptr;
+  QUORVEL_SYSTEM_FUNCTIONS(QUORVEL_ACCESSIBILITY_FUNCTIONS)
 };
-
-HMODULE SystemLibrary(const wchar_t* name) {
-  wchar_t folder[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) {
-    return nullptr;
-  }
-  const std::wstring path = std::wstring(folder, length) + L"\\" + name;
-  return LoadLibraryExW(path.c_str(), nullptr, 0);
-}
-
-template <typename Fn>
-void Bind(Fn& entry, HMODULE module, const char* name) {
-  entry = module == nullptr
-              ? nullptr
-              : reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
 
 const AccessibilityApi& Api() {
   static const AccessibilityApi api = [] {
     AccessibilityApi bound;
-    HMODULE oleacc = SystemLibrary(L"oleacc.dll");
-    HMODULE oleaut32 = SystemLibrary(L"oleaut32.dll");
-    HMODULE ole32 = SystemLibrary(L"ole32.dll");
-    Bind(bound.LresultFromObject, oleacc, "LresultFromObject");
-    Bind(bound.CreateStdAccessibleObject, oleacc, "CreateStdAccessibleObject");
-    Bind(bound.SysAllocStringLen, oleaut32, "SysAllocStringLen");
-    Bind(bound.CoInitializeEx, ole32, "CoInitializeEx");
-    Bind(bound.CoUninitialize, ole32, "CoUninitialize");
+    BindFromSystemFolder(bound);
     return bound;
   }();
   return api;

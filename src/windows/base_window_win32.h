@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "startup/main_module.h"
+#include "platform/font_spec.h"
 #include "windows/appearance_win32.h"
 #include "windows/win32_ui.h"
 

@@ -10,6 +10,7 @@
 #include "bus/search_failure.h"
 #include "platform/serial_ports.h"
 #include "bus/zvnt_api.h"
+#include "startup/main_module.h"
 #include "startup/message_boxes.h"
 #include "windows/views.h"
 

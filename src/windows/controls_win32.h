@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/kel_wrapper.h"
+#include "platform/progress_indicator.h"
 
 namespace quorvel {
 

@@ -8,6 +8,7 @@
 #include "axis/axis_steps.h"
 #include "bus/kel_wrapper.h"
 #include "bus/zvnt_api.h"
+#include "startup/main_module.h"
 #include "startup/message_boxes.h"
 #include "axis/axis_settings.h"
 #include "axis/axis_text.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "bus/kel_wrapper.h"
-#include "startup/main_module.h"
+#include "platform/font_spec.h"
+#include "platform/progress_indicator.h"
 
 namespace quorvel {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "startup/main_module.h"
+#include "platform/font_spec.h"
 
 namespace quorvel {
 

@@ -35,8 +35,12 @@ SettingChange ChangeSetting(const AxisSteps& steps, int32_t axis, const AxisSett
   return change;
 }
 
-SettingChange ChangeAxisNumber(const AxisSteps& steps, int32_t axis, NewAxisNumber wanted) {
+SettingChange ChangeAxisNumber(const AxisSteps& steps, int32_t axis, NewAxisNumber wanted,
+                               const std::function<void()>& sent) {
   steps.Renumber(axis, wanted.digit, wanted.number);
+  if (sent) {
+    sent();
+  }
   SettingChange change;
   change.result = steps.StoreRenumbered(wanted.number);
   change.fault = FaultOf(change.result.step, kFaultRenumberStore, kFaultRenumberStore);

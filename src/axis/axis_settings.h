@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -56,7 +57,10 @@ struct NewAxisNumber {
 // The renumbering, a change like the other two: the renumbering command and the library's
 // exchange, "V5" twice to the new number, the reload and read-back, and then "Q1" under the new
 // number. The number is kept when the axis answers to it, as nothing read back holds it and
-// neither result of the renumbering tells anything.
-SettingChange ChangeAxisNumber(const AxisSteps& steps, int32_t axis, NewAxisNumber wanted);
+// neither result of the renumbering tells anything. From the exchange on, the library addresses
+// the axis only under its new number: `sent` runs then, before the "V5", so that a caller's list
+// and answer name the axis by it while the rest runs (and when the library fails in the rest).
+SettingChange ChangeAxisNumber(const AxisSteps& steps, int32_t axis, NewAxisNumber wanted,
+                               const std::function<void()>& sent = {});
 
 }  // namespace quorvel

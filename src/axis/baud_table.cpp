@@ -119,4 +119,11 @@ std::string BaudRatesText(BaudTable table) {
   return text;
 }
 
+std::string BaudText(int32_t code, BaudTable table) {
+  const BaudRow* row = BaudRowForExactCode(code, table);
+  const std::string number = "code " + std::to_string(code);
+  return row != nullptr ? std::to_string(row->rate) + " bps (" + number + ")"
+                        : number + " (not a rate of the table)";
+}
+
 }  // namespace quorvel

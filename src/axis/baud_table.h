@@ -54,5 +54,8 @@ const BaudRow* BaudRowForExactCode(int32_t code, BaudTable table = kBaudTable);
 const BaudRow* BaudRowForRate(std::wstring_view text, BaudTable table = kBaudTable);
 // "9600 19200 … 115200", for help texts and messages.
 std::string BaudRatesText(BaudTable table = kBaudTable);
+// A held code as quorvelc says it: "57600 bps (code 19)", or "code 275 (not a rate of the
+// table)" for a value no row has.
+std::string BaudText(int32_t code, BaudTable table = kBaudTable);
 
 }  // namespace quorvel

@@ -76,13 +76,6 @@ nlohmann::ordered_json Header(const std::string& command, const std::string& hos
 
 std::string AxisText(int32_t axis) { return ToUtf8(AxisNumberText(axis)); }
 
-std::string BaudText(int32_t code) {
-  const BaudRow* row = BaudRowForExactCode(code);
-  const std::string number = "code " + std::to_string(code);
-  return row != nullptr ? std::to_string(row->rate) + " bps (" + number + ")"
-                        : number + " (not a rate of the table)";
-}
-
 std::string ValueText(const AxisSetting& setting, int32_t value) {
   return &setting == &kBaudSetting ? BaudText(value) : std::to_string(value) + " ms";
 }

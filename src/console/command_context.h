@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "axis/axis_settings.h"
+#include "axis/baud_table.h"
 #include "bus/kel_wrapper.h"
 #include "bus/search_failure.h"
 #include "bus/zvnt_api.h"
@@ -71,8 +72,6 @@ nlohmann::ordered_json Header(const std::string& command, const std::string& hos
                               const std::string& tag);
 
 std::string AxisText(int32_t axis);
-// "19200 bps (code 19)", or the code alone when it is no rate of the table.
-std::string BaudText(int32_t code);
 // A setting's value as a person reads it.
 std::string ValueText(const AxisSetting& setting, int32_t value);
 // ["1","A"] and "1 A".

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "bus/axis_steps.h"
+#include "axis/axis_steps.h"
 #include "console/command_context.h"
 #include "console/settings_file.h"
 

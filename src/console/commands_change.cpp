@@ -85,19 +85,17 @@ std::optional<int32_t> Renumber(CommandContext& ctx, const AxisSteps& steps,
     return std::nullopt;
   }
   ctx.pending = change;
-  steps.Renumber(axis, *want.newAxisDigit, *want.newAxis);
+  const int32_t oldAxis = axis;
   axis = *want.newAxis;
-  ctx.json["newAxis"] = AxisText(axis);
-  const ChangeResult r = steps.StoreRenumbered(axis);
-  const bool answers = r.step == ChangeStep::Done && steps.Query(axis);
+  const SettingChange r = ChangeAxisNumber(steps, oldAxis, {axis, *want.newAxisDigit},
+                                           [&] { ctx.json["newAxis"] = AxisText(axis); });
   const nlohmann::ordered_json readBack =
-      answers ? change.written : nlohmann::ordered_json(nullptr);
-  if (!Conclude(ctx, std::move(change), r.step,
-                FaultOf(r.step, kFaultRenumberStore, kFaultRenumberStore), readBack, answers,
+      r.kept ? change.written : nlohmann::ordered_json(nullptr);
+  if (!Conclude(ctx, std::move(change), r.result.step, r.fault, readBack, r.kept,
                 "the axis does not answer under its new number " + AxisText(axis))) {
     return std::nullopt;
   }
-  held = r.readBack;
+  held = r.result.readBack;
   return axis;
 }
 

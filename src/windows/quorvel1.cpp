@@ -106,14 +106,15 @@ void Quorvel1::OnSetAxis() {
     return;
   }
   const int32_t oldAxis = *current;
+  currentAxis_ = oldAxis;
+  // Once the number is sent, the library addresses the axis only under its new number, so the
+  // list must not offer the old one.
   const SettingChange renumbered =
-      ChangeAxisNumber(steps_, oldAxis, {*newAxis, static_cast<char>(digit)});
-
-  // The library now addresses the axis only under its new number, so the list must not offer
-  // the old one.
-  ReplaceAxisEntry(oldAxis, *newAxis);
-  currentAxis_ = *newAxis;
-  view_.SetCAxisText(AxisNumberText(currentAxis_));
+      ChangeAxisNumber(steps_, oldAxis, {*newAxis, static_cast<char>(digit)}, [&] {
+        ReplaceAxisEntry(oldAxis, *newAxis);
+        currentAxis_ = *newAxis;
+        view_.SetCAxisText(AxisNumberText(currentAxis_));
+      });
 
   if (ShowChange(renumbered) && !renumbered.kept) {
     boxes_.Show(ExtraNotice(shared_, ExtraText::AxisNumberNotKept,

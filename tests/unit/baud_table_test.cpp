@@ -40,6 +40,8 @@ TEST(BaudTable, AddingARateIsAddingARow) {
     EXPECT_EQ(BaudIndexForCode(row.code, table), index) << row.entry;
     EXPECT_EQ(BaudCodeToIndex(BaudCodeText(row.code), table), index) << row.entry;
   }
+  EXPECT_EQ(BaudText(21, table), "230400 bps (code 21)");
+  EXPECT_EQ(BaudText(21), "code 21 (not a rate of the table)");
   // The new last row is where a code outside the table shows; the old last one is a row like
   // any other.
   EXPECT_EQ(BaudIndexForCode(3, table), added);

@@ -125,8 +125,18 @@ void ComSet::OnResize() {
 
 void ComSet::OnOK() {
   if (busy_) {
+    // Set is shown again before the port is looked at after a failed search: a press then is
+    // not lost, the search runs once the look has ended.
+    searchAfterLook_ = searchAfterLook_ || looking_;
     return;
   }
+  do {
+    searchAfterLook_ = false;
+    Search();
+  } while (searchAfterLook_);
+}
+
+void ComSet::Search() {
   const ScopedFlag busy(busy_);
   view_.SetSearchReason(L"");
   view_.SetBusyVisible(true);
@@ -208,6 +218,7 @@ void ComSet::FailSearch(std::optional<SearchReason> known) {
   }
   if (unloadAfterLook_) {
     unloadAfterLook_ = false;
+    searchAfterLook_ = false;
     host_.UnloadComSet();
     return;
   }

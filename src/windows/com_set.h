@@ -70,6 +70,8 @@ class ComSet {
   bool ListAxes(Quorvel1& axisWindow);
   // The failure box, the bus closed, the window reset; then why, under the port list.
   void FailSearch(std::optional<SearchReason> known = std::nullopt);
+  // One search from the selected port to the axis window or the failure.
+  void Search();
 
   MainModule& shared_;
   const ZvntApi& api_;
@@ -85,6 +87,7 @@ class ComSet {
   bool portListed_ = false;       // the system listed the port when the search began
   bool looking_ = false;          // the port is being looked at after a failed search
   bool unloadAfterLook_ = false;  // Stop or the close box came during the look
+  bool searchAfterLook_ = false;  // Set came during the look
   const PortLookLimits lookLimits_;
 };
 

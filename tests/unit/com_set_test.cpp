@@ -456,6 +456,51 @@ TEST_F(ComSetTest, StopDuringTheLookAtThePortUnloadsTheWindowAfterIt) {
   EXPECT_EQ(r.comSetView.searchReason, L"");
 }
 
+// Set pressed while the port is looked at (its button is back by then): the search runs again
+// once the look has ended, on the port selected then, and the press is not lost. Stop pressed
+// too wins.
+TEST_F(ComSetTest, SetDuringTheLookAtThePortSearchesAgainAfterIt) {
+  LoadAndChoosePort(5);
+  r.ports.clock = &r.pump.now;
+  r.ports.openTakesMs = 500;
+  // The second case runs on the window the first has left: it ends in the window's removal.
+  for (const bool alsoStop : {false, true}) {
+    SCOPED_TRACE(alsoStop ? "Set, then Stop" : "Set");
+    r.comSetView.selectedPort = 5;
+    r.bus.states = {2, 2};
+    const auto mark = static_cast<std::ptrdiff_t>(r.bus.calls.size());
+    bool pressed = false;
+    r.ports.whileOpening = [&] {
+      if (pressed) {
+        return;
+      }
+      pressed = true;
+      r.pump.At(r.pump.dispatches + 1, [&] {
+        r.comSetView.selectedPort = 2;
+        r.comSet.OnOK();
+        if (alsoStop) {
+          r.comSet.OnCAN();
+        }
+      });
+    };
+
+    r.comSet.OnOK();
+
+    const auto count = [&](const std::string& call) {
+      return std::count(r.bus.calls.begin() + mark, r.bus.calls.end(), call);
+    };
+    if (alsoStop) {
+      EXPECT_EQ(count("reopen_zvnt"), 1);
+      EXPECT_EQ(r.host.comSetLife, Life::Gone);
+    } else {
+      EXPECT_EQ(count("reopen_zvnt"), 2);
+      EXPECT_EQ(count("try_open COM6"), 1);
+      EXPECT_EQ(count("try_open COM3"), 1);
+      EXPECT_EQ(r.comSetView.searchReason, L"No bus on COM3.");
+    }
+  }
+}
+
 // The adapter pulled out during the search: the port has gone from the system's list.
 TEST_F(ComSetTest, AnAdapterPulledOutDuringTheSearchIsNoPort) {
   r.ports.present = {{6, L"USB Serial Port"}};

@@ -10,6 +10,18 @@
 namespace quorvel {
 namespace {
 
+// `text` into the file of --file; the answer names it, or the command fails saying `what`
+// could not be written.
+bool WrittenToFile(CommandContext& ctx, const std::string& what, const std::string& text) {
+  if (!ctx.platform.writeFile(ctx.args.file, text)) {
+    ctx.Fail(exit_code::kFileNotWritten,
+             what + " " + ToUtf8(ctx.args.file) + " could not be written");
+    return false;
+  }
+  ctx.json["file"] = ToUtf8(ctx.args.file);
+  return true;
+}
+
 // Where the system gives no clock of its own: the pump's microseconds.
 class PumpClock : public TickClock {
  public:
@@ -51,14 +63,10 @@ void WriteBackup(CommandContext& ctx, const ReadBack& held) {
                                       ", which is not in the table: no backup written");
     return;
   }
-  if (!ctx.platform.writeFile(ctx.args.file,
-                              BackupText(backup, ctx.args.port, ctx.platform.utcNow()))) {
-    ctx.Fail(exit_code::kFileNotWritten,
-             "the backup file " + ToUtf8(ctx.args.file) + " could not be written");
-    return;
+  if (WrittenToFile(ctx, "the backup file",
+                    BackupText(backup, ctx.args.port, ctx.platform.utcNow()))) {
+    ctx.Say("saved to " + ToUtf8(ctx.args.file));
   }
-  ctx.json["file"] = ToUtf8(ctx.args.file);
-  ctx.Say("saved to " + ToUtf8(ctx.args.file));
 }
 
 // Every answering axis, read one at a time in number order; the file is written only when
@@ -94,14 +102,10 @@ void BackupAll(CommandContext& ctx, const AxisSteps& steps, const std::vector<in
     ctx.Say("axis " + AxisText(axis) + ": " + SettingsLine(entry.baudCode, entry.responseDelay));
   }
   ctx.json["settings"] = std::move(list);
-  if (!ctx.platform.writeFile(ctx.args.file,
-                              MachineText(machine, ctx.args.port, ctx.platform.utcNow()))) {
-    ctx.Fail(exit_code::kFileNotWritten,
-             "the machine file " + ToUtf8(ctx.args.file) + " could not be written");
-    return;
+  if (WrittenToFile(ctx, "the machine file",
+                    MachineText(machine, ctx.args.port, ctx.platform.utcNow()))) {
+    ctx.Say("saved " + std::to_string(machine.size()) + " axes to " + ToUtf8(ctx.args.file));
   }
-  ctx.json["file"] = ToUtf8(ctx.args.file);
-  ctx.Say("saved " + std::to_string(machine.size()) + " axes to " + ToUtf8(ctx.args.file));
 }
 
 std::vector<int32_t> FileAxes(const SettingsFile& file) {

@@ -23,7 +23,7 @@ class PumpClock : public TickClock {
 
 bool NoAxisAnswers(CommandContext& ctx) {
   return ctx.Fail(exit_code::kNoAnswer,
-                  "the bus on " + ctx.args.port + " is connected but no axis answers");
+                  "the bus on " + ctx.args.port.Name() + " is connected but no axis answers");
 }
 
 std::string SettingsLine(int32_t baudCode, int32_t responseDelay) {
@@ -39,7 +39,7 @@ void Show(CommandContext& ctx, const ReadBack& held) {
   }
   ctx.json["baudCode"] = *held.baudCode;
   ctx.json["responseDelay"] = *held.responseDelay;
-  ctx.Say("axis " + AxisText(*ctx.args.axis) + " on " + ctx.args.port + ": " +
+  ctx.Say("axis " + AxisText(*ctx.args.axis) + " on " + ctx.args.port.Name() + ": " +
           SettingsLine(*held.baudCode, *held.responseDelay));
 }
 
@@ -52,7 +52,7 @@ void WriteBackup(CommandContext& ctx, const ReadBack& held) {
     return;
   }
   if (!ctx.platform.writeFile(ctx.args.file,
-                              BackupText(backup, ctx.args.port, ctx.platform.utcNow()))) {
+                              BackupText(backup, ctx.args.port.Name(), ctx.platform.utcNow()))) {
     ctx.Fail(exit_code::kFileNotWritten,
              "the backup file " + ToUtf8(ctx.args.file) + " could not be written");
     return;
@@ -95,7 +95,7 @@ void BackupAll(CommandContext& ctx, const AxisSteps& steps, const std::vector<in
   }
   ctx.json["settings"] = std::move(list);
   if (!ctx.platform.writeFile(ctx.args.file,
-                              MachineText(machine, ctx.args.port, ctx.platform.utcNow()))) {
+                              MachineText(machine, ctx.args.port.Name(), ctx.platform.utcNow()))) {
     ctx.Fail(exit_code::kFileNotWritten,
              "the machine file " + ToUtf8(ctx.args.file) + " could not be written");
     return;
@@ -150,13 +150,14 @@ void ScanCommand(CommandContext& ctx, const std::vector<int32_t>& axes) {
     NoAxisAnswers(ctx);
     return;
   }
-  ctx.Say("axes answering on " + ctx.args.port + ": " + AxesText(axes));
+  ctx.Say("axes answering on " + ctx.args.port.Name() + ": " + AxesText(axes));
 }
 
 std::optional<ReadBack> Connect(CommandContext& ctx, const AxisSteps& steps,
                                 const std::vector<int32_t>& axes, int32_t axis) {
   if (!Answers(axes, axis)) {
-    ctx.Fail(exit_code::kNoAnswer, "axis " + AxisText(axis) + " does not answer on " + ctx.args.port);
+    ctx.Fail(exit_code::kNoAnswer,
+             "axis " + AxisText(axis) + " does not answer on " + ctx.args.port.Name());
     return std::nullopt;
   }
   // The axis answered the search: a refused "Q1" is a refusal with its fault code, as every
@@ -241,7 +242,7 @@ void CheckCommand(CommandContext& ctx, const AxisSteps& steps, const std::vector
     if (!Answers(axes, entry.axis)) {
       if (!all) {
         ctx.Fail(exit_code::kNoAnswer,
-                 "axis " + AxisText(entry.axis) + " does not answer on " + ctx.args.port);
+                 "axis " + AxisText(entry.axis) + " does not answer on " + ctx.args.port.Name());
         return;
       }
       notAnswering.push_back(entry.axis);
@@ -275,7 +276,7 @@ void CheckCommand(CommandContext& ctx, const AxisSteps& steps, const std::vector
   }
   const std::string why = std::to_string(count) +
                           (count == 1 ? " difference" : " differences") + " from " + name;
-  const std::string axesDiffer = AxesDifferText(ctx.args.port, notAnswering, notInFile);
+  const std::string axesDiffer = AxesDifferText(ctx.args.port.Name(), notAnswering, notInFile);
   ctx.Fail(exit_code::kDiffers, axesDiffer.empty() ? why : why + "; " + axesDiffer);
 }
 
@@ -296,7 +297,7 @@ void PingCommand(CommandContext& ctx, const AxisSteps& steps, const std::vector<
     const bool whole =
         !ping.found ||
         PingAxis(steps, clock, args.count, [&ctx] { return ctx.StopRequested(); }, ping);
-    ctx.text += PingText(ping, args.port);
+    ctx.text += PingText(ping, args.port.Name());
     logged = LogPing(ctx, ping) && logged;
     if (!whole) {
       ctx.Fail(exit_code::kInterrupted, "interrupted after " + std::to_string(ping.sent) +
@@ -306,7 +307,7 @@ void PingCommand(CommandContext& ctx, const AxisSteps& steps, const std::vector<
     }
   }
   if (const int code = PingExitCode(ctx.pinged); code != exit_code::kDone) {
-    ctx.Fail(code, PingProblem(ctx.pinged, args.port));
+    ctx.Fail(code, PingProblem(ctx.pinged, args.port.Name()));
   } else if (!logged) {
     ctx.Fail(exit_code::kFileNotWritten, "every query was answered, but the log " +
                                              ToUtf8(args.logFile) + " could not be written" +

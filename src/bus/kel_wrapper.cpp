@@ -41,7 +41,7 @@ class ModalTickWhilePolling {
 
 }  // namespace
 
-bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator,
+bool KelWrapper::SearchBus(ComPort port, ProgressIndicator& indicator,
                            const std::function<void()>& whileWaiting) {
   const ScopedFlag flag(searching_);
   abortRequested_ = false;
@@ -84,9 +84,9 @@ bool KelWrapper::SearchBus(std::string_view port, ProgressIndicator& indicator,
 
 // Ends when the library reports the set-up finished (NotFound here means "ask the state"),
 // when the caller aborts, or at the time bound.
-SearchOutcome KelWrapper::Poll(std::string_view port, ProgressIndicator& indicator,
+SearchOutcome KelWrapper::Poll(ComPort port, ProgressIndicator& indicator,
                                const std::function<void()>& whileWaiting) {
-  Polling polling{std::string(port), {}, indicator, pump_.NowMs(), 0, false, std::nullopt};
+  Polling polling{port.Name(), {}, indicator, pump_.NowMs(), 0, false, std::nullopt};
   polling.searchTable.fill(-1);
   polling.searchTable[16] = 0;
   // While the system holds the thread in a loop of its own, the tick goes on polling and

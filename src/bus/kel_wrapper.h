@@ -11,6 +11,7 @@
 #include "bus/zvnt_api.h"
 #include "platform/event_pump.h"
 #include "platform/progress_indicator.h"
+#include "platform/serial_ports.h"
 
 namespace quorvel {
 
@@ -40,7 +41,7 @@ class KelWrapper {
       : api_(api), pump_(pump), limits_(limits) {}
 
   // `whileWaiting` runs once, the first time the search has to wait for the library.
-  bool SearchBus(std::string_view port, ProgressIndicator& indicator,
+  bool SearchBus(ComPort port, ProgressIndicator& indicator,
                  const std::function<void()>& whileWaiting = {});
   // Closes the connection once: a close with no search since the last one does nothing.
   void CloseBus();
@@ -68,7 +69,7 @@ class KelWrapper {
     std::optional<SearchOutcome> outcome;
   };
 
-  SearchOutcome Poll(std::string_view port, ProgressIndicator& indicator,
+  SearchOutcome Poll(ComPort port, ProgressIndicator& indicator,
                      const std::function<void()>& whileWaiting);
   void PollSlot(Polling& polling);
   // What the search's loop does between two waits, also run by the tick.

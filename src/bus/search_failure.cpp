@@ -89,21 +89,21 @@ PortCheck LookAtPort(SerialPortList& ports, int number, EventPump& pump,
   }
 }
 
-SearchReason DiagnoseSearch(const KelWrapper& bus, SerialPortList* ports, int number,
+SearchReason DiagnoseSearch(const KelWrapper& bus, SerialPortList* ports, ComPort port,
                             bool listedBefore, EventPump& pump, const PortLookLimits& limits) {
   if (bus.LastConnected()) {
     return {SearchFailure::NoAxis};
   }
   const SearchReason library{bus.LastOutcome() == SearchOutcome::TimedOut ? SearchFailure::TimedOut
                                                                           : SearchFailure::NoBus};
-  if (ports == nullptr || number <= 0) {
+  if (ports == nullptr || port.number <= 0) {
     return library;
   }
-  const auto pulledOut = [&] { return listedBefore && !PortListed(*ports, number); };
+  const auto pulledOut = [&] { return listedBefore && !PortListed(*ports, port); };
   if (pulledOut()) {
     return {SearchFailure::NoSuchPort};
   }
-  PortCheck check = LookAtPort(*ports, number, pump, limits);
+  PortCheck check = LookAtPort(*ports, port.number, pump, limits);
   switch (check.access) {
     case PortAccess::Opens:
       return library;

@@ -128,9 +128,9 @@ PortCheck LookAtPort(SerialPortList& ports, int number, EventPump& pump,
 
 // After a search that ended without an axis (not aborted), once the library has let the port
 // go. `listedBefore` is whether the system listed the port when the search began: a port gone
-// from the list since then was pulled out. Without a port list (or a port number) the library's
+// from the list since then was pulled out. Without a port list (or a port) the library's
 // own answer stands.
-SearchReason DiagnoseSearch(const KelWrapper& bus, SerialPortList* ports, int number,
+SearchReason DiagnoseSearch(const KelWrapper& bus, SerialPortList* ports, ComPort port,
                             bool listedBefore, EventPump& pump, const PortLookLimits& limits = {});
 
 }  // namespace quorvel

@@ -40,7 +40,7 @@ bool CommandContext::Log(const nlohmann::ordered_json& fields) {
   }
   nlohmann::ordered_json line = Header(VerbName(), platform.host, args.tag);
   line["time"] = platform.utcNow();
-  line["port"] = args.port;
+  line["port"] = args.port.Name();
   for (auto field = fields.begin(); field != fields.end(); ++field) {
     line[field.key()] = field.value();
   }

@@ -193,7 +193,7 @@ void RestoreAll(CommandContext& ctx, const AxisSteps& steps, const std::vector<i
     ctx.Say("restored axes " + AxesText(restored));
   }
   if (!notAnswering.empty() || !notInFile.empty()) {
-    ctx.Fail(exit_code::kAxesDiffer, AxesDifferText(ctx.args.port, notAnswering, notInFile));
+    ctx.Fail(exit_code::kAxesDiffer, AxesDifferText(ctx.args.port.Name(), notAnswering, notInFile));
   }
 }
 

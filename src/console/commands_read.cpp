@@ -35,7 +35,7 @@ class PumpClock : public TickClock {
 
 bool NoAxisAnswers(CommandContext& ctx) {
   return ctx.Fail(exit_code::kNoAnswer,
-                  "the bus on " + ctx.args.port + " is connected but no axis answers");
+                  "the bus on " + ctx.args.port.Name() + " is connected but no axis answers");
 }
 
 std::string SettingsLine(int32_t baudCode, int32_t responseDelay) {
@@ -51,7 +51,7 @@ void Show(CommandContext& ctx, const ReadBack& held) {
   }
   ctx.json["baudCode"] = *held.baudCode;
   ctx.json["responseDelay"] = *held.responseDelay;
-  ctx.Say("axis " + AxisText(*ctx.args.axis) + " on " + ctx.args.port + ": " +
+  ctx.Say("axis " + AxisText(*ctx.args.axis) + " on " + ctx.args.port.Name() + ": " +
           SettingsLine(*held.baudCode, *held.responseDelay));
 }
 
@@ -64,7 +64,7 @@ void WriteBackup(CommandContext& ctx, const ReadBack& held) {
     return;
   }
   if (WrittenToFile(ctx, "the backup file",
-                    BackupText(backup, ctx.args.port, ctx.platform.utcNow()))) {
+                    BackupText(backup, ctx.args.port.Name(), ctx.platform.utcNow()))) {
     ctx.Say("saved to " + ToUtf8(ctx.args.file));
   }
 }
@@ -103,7 +103,7 @@ void BackupAll(CommandContext& ctx, const AxisSteps& steps, const std::vector<in
   }
   ctx.json["settings"] = std::move(list);
   if (WrittenToFile(ctx, "the machine file",
-                    MachineText(machine, ctx.args.port, ctx.platform.utcNow()))) {
+                    MachineText(machine, ctx.args.port.Name(), ctx.platform.utcNow()))) {
     ctx.Say("saved " + std::to_string(machine.size()) + " axes to " + ToUtf8(ctx.args.file));
   }
 }
@@ -154,13 +154,14 @@ void ScanCommand(CommandContext& ctx, const std::vector<int32_t>& axes) {
     NoAxisAnswers(ctx);
     return;
   }
-  ctx.Say("axes answering on " + ctx.args.port + ": " + AxesText(axes));
+  ctx.Say("axes answering on " + ctx.args.port.Name() + ": " + AxesText(axes));
 }
 
 std::optional<ReadBack> Connect(CommandContext& ctx, const AxisSteps& steps,
                                 const std::vector<int32_t>& axes, int32_t axis) {
   if (!Answers(axes, axis)) {
-    ctx.Fail(exit_code::kNoAnswer, "axis " + AxisText(axis) + " does not answer on " + ctx.args.port);
+    ctx.Fail(exit_code::kNoAnswer,
+             "axis " + AxisText(axis) + " does not answer on " + ctx.args.port.Name());
     return std::nullopt;
   }
   // The axis answered the search: a refused "Q1" is a refusal with its fault code, as every
@@ -245,7 +246,7 @@ void CheckCommand(CommandContext& ctx, const AxisSteps& steps, const std::vector
     if (!Answers(axes, entry.axis)) {
       if (!all) {
         ctx.Fail(exit_code::kNoAnswer,
-                 "axis " + AxisText(entry.axis) + " does not answer on " + ctx.args.port);
+                 "axis " + AxisText(entry.axis) + " does not answer on " + ctx.args.port.Name());
         return;
       }
       notAnswering.push_back(entry.axis);
@@ -279,7 +280,7 @@ void CheckCommand(CommandContext& ctx, const AxisSteps& steps, const std::vector
   }
   const std::string why = std::to_string(count) +
                           (count == 1 ? " difference" : " differences") + " from " + name;
-  const std::string axesDiffer = AxesDifferText(ctx.args.port, notAnswering, notInFile);
+  const std::string axesDiffer = AxesDifferText(ctx.args.port.Name(), notAnswering, notInFile);
   ctx.Fail(exit_code::kDiffers, axesDiffer.empty() ? why : why + "; " + axesDiffer);
 }
 
@@ -300,7 +301,7 @@ void PingCommand(CommandContext& ctx, const AxisSteps& steps, const std::vector<
     const bool whole =
         !ping.found ||
         PingAxis(steps, clock, args.count, [&ctx] { return ctx.StopRequested(); }, ping);
-    ctx.text += PingText(ping, args.port);
+    ctx.text += PingText(ping, args.port.Name());
     logged = LogPing(ctx, ping) && logged;
     if (!whole) {
       ctx.Fail(exit_code::kInterrupted, "interrupted after " + std::to_string(ping.sent) +
@@ -310,7 +311,7 @@ void PingCommand(CommandContext& ctx, const AxisSteps& steps, const std::vector<
     }
   }
   if (const int code = PingExitCode(ctx.pinged); code != exit_code::kDone) {
-    ctx.Fail(code, PingProblem(ctx.pinged, args.port));
+    ctx.Fail(code, PingProblem(ctx.pinged, args.port.Name()));
   } else if (!logged) {
     ctx.Fail(exit_code::kFileNotWritten, "every query was answered, but the log " +
                                              ToUtf8(args.logFile) + " could not be written" +

@@ -193,7 +193,7 @@ class ConsoleCommand::Run {
       ctx_.Fail(exit_code::kLibrary, "the bus library is not loaded");
       return;
     }
-    ctx_.json["port"] = args.port;
+    ctx_.json["port"] = args.port.Name();
     if (args.axis) {
       ctx_.json["axis"] = AxisText(*args.axis);
     }
@@ -236,27 +236,26 @@ class ConsoleCommand::Run {
   // The axes that answered the search; nullopt, with the bus closed, when it left none to work
   // with. Connected with no axis answering goes on with an empty list.
   std::optional<std::vector<int32_t>> Search(KelWrapper& bus, const AxisSteps& steps) {
-    const std::string& port = ctx_.args.port;
+    const ComPort port = ctx_.args.port;
     pump_.Watch(&bus);
     NoProgress progress;
     std::vector<int32_t> axes;
     // An adapter pulled out during the search is gone from the list afterwards.
     SerialPortList* ports = ctx_.platform.ports;
-    const int number = ComPortNumber(std::wstring(port.begin(), port.end()));
-    const bool listed = ports != nullptr && number > 0 && PortListed(*ports, number);
+    const bool listed = ports != nullptr && port.number > 0 && PortListed(*ports, port);
     if (bus.SearchBus(port, progress)) {
       axes = steps.AnsweringAxes();
     } else if (bus.LastOutcome() == SearchOutcome::Aborted) {
       bus.CloseBus();
-      ctx_.Fail(exit_code::kInterrupted, "interrupted during the search on " + port);
+      ctx_.Fail(exit_code::kInterrupted, "interrupted during the search on " + port.Name());
       return std::nullopt;
     } else if (bus.LastOutcome() == SearchOutcome::TimedOut ||
                ctx_.api->get_zvnt_state() != kZvntStateConnected) {
       bus.CloseBus();
       // Only now has the library let the port go.
-      ctx_.reason = DiagnoseSearch(bus, ports, number, listed, pump_);
+      ctx_.reason = DiagnoseSearch(bus, ports, port, listed, pump_);
       ctx_.Fail(SearchFailureRowOf(ctx_.reason->failure).exitCode,
-                SearchFailedText(*ctx_.reason, port, ctx_.args.timeoutSeconds));
+                SearchFailedText(*ctx_.reason, port.Name(), ctx_.args.timeoutSeconds));
       return std::nullopt;
     }
     if (axes.empty()) {

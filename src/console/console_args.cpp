@@ -147,7 +147,7 @@ const std::vector<OptionRow>& Options() {
   static const std::vector<OptionRow> options = {
       {"--port", "COMn", "the serial port the bus is on", kOnBus,
        [](ConsoleArgs& args, const std::wstring& value) -> std::optional<std::string> {
-         const auto port = ParseComPort(value);
+         const auto port = ComPort::FromName(value);
          if (!port) {
            return "port \"" + Printable(value) + "\" is not COM1 to COM255";
          }
@@ -381,11 +381,6 @@ std::string CommandHelp(const CommandRow& row) {
 
 const char* ConsoleVerbName(ConsoleVerb verb) { return RowOf(verb).name; }
 
-std::optional<std::string> ParseComPort(std::wstring_view text) {
-  const int number = ComPortNumber(text);
-  return number > 0 ? std::optional("COM" + std::to_string(number)) : std::nullopt;
-}
-
 std::optional<std::string> ParseTag(std::wstring_view text) {
   size_t characters = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -517,7 +512,7 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& typed) {
     return parse;
   }
   parse.tag = args.tag;
-  if (command->needsPort && args.port.empty()) {
+  if (command->needsPort && args.port.number == 0) {
     return fail("--port COMn is needed");
   }
   const bool allOrOne = (command->bit & kAllOrOne) != 0;

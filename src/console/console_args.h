@@ -8,13 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/serial_ports.h"
+
 namespace quorvel {
 
 enum class ConsoleVerb { Help, Ports, Scan, Show, Set, Backup, Restore, Check, Ping, Version };
 
 struct ConsoleArgs {
   ConsoleVerb verb = ConsoleVerb::Help;
-  std::string port;                  // "COM1" … "COM255"
+  ComPort port;                      // COM1 … COM255; number 0 before --port
   std::optional<int32_t> axis;       // 0–15
   bool all = false;                  // every axis of the machine instead of one
   std::optional<int32_t> newAxis;    // 0–15
@@ -48,8 +50,6 @@ std::optional<std::string> ParseTag(std::wstring_view text);
 // `words` are the arguments after the program's name. Nothing is sent unless `args` is set.
 ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& words);
 
-// "COM1" … "COM255", in either case, without leading zeros; the canonical upper-case form.
-std::optional<std::string> ParseComPort(std::wstring_view text);
 // Every command, option and exit code; or, given a command, what it does and which options it
 // takes.
 std::string ConsoleHelp(std::optional<ConsoleVerb> topic = std::nullopt);

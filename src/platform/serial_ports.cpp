@@ -52,10 +52,21 @@ std::unique_ptr<PendingOpen> OpenDone(PortCheck check) {
   return std::make_unique<DoneOpen>(std::move(check));
 }
 
-bool PortListed(SerialPortList& ports, int number) {
+bool PortListed(SerialPortList& ports, ComPort port) {
   const std::vector<SerialPort> present = ports.PresentNumbers();
   return std::any_of(present.begin(), present.end(),
-                     [number](const SerialPort& port) { return port.number == number; });
+                     [port](const SerialPort& listed) { return listed.number == port.number; });
+}
+
+std::optional<ComPort> ComPort::FromName(std::wstring_view name) {
+  const int number = ComPortNumber(name);
+  return number > 0 ? std::optional(ComPort{number}) : std::nullopt;
+}
+
+std::string ComPort::Name() const { return number > 0 ? "COM" + std::to_string(number) : ""; }
+
+std::wstring ComPort::WideName() const {
+  return number > 0 ? L"COM" + std::to_wstring(number) : L"";
 }
 
 int ComPortNumber(std::wstring_view name) {

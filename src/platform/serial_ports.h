@@ -18,6 +18,19 @@ inline constexpr int kHighestComPort = 255;
 // "COM12" -> 12 (COM1 to COM255, either case, no leading zeros); 0 for anything else.
 int ComPortNumber(std::wstring_view name);
 
+// A serial port by its number. The texts the system and the bus library know it by ("COM12")
+// are made from the number, never kept beside it.
+struct ComPort {
+  int number = 0;  // 12 for COM12; 0 for no port
+
+  // COM1 to COM255 from their names (either case, no leading zeros); nullopt for anything else.
+  static std::optional<ComPort> FromName(std::wstring_view name);
+
+  std::string Name() const;       // "COM12"; empty for no port
+  std::wstring WideName() const;  // L"COM12"; empty for no port
+  bool operator==(const ComPort&) const = default;
+};
+
 struct SerialPort {
   int number = 0;     // 12 for COM12
   std::wstring name;  // the device's name, where the system has one
@@ -78,6 +91,6 @@ class SerialPortList {
 };
 
 // Whether the system lists the port among those present.
-bool PortListed(SerialPortList& ports, int number);
+bool PortListed(SerialPortList& ports, ComPort port);
 
 }  // namespace quorvel

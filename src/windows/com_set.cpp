@@ -28,11 +28,11 @@ std::wstring SearchFailureText(const MainModule& shared, const SearchReason& rea
   return FormatText(text, {port, details[0], details[1]});
 }
 
-std::wstring PortNameForIndex(int index) {
+ComPort PortForIndex(int index) {
   if (index >= 1 && index <= 8) {
-    return L"COM" + std::to_wstring(index + 1);
+    return {index + 1};
   }
-  return L"COM1";
+  return {1};
 }
 
 std::vector<PortEntry> PortEntries(const std::vector<SerialPort>& present) {
@@ -64,11 +64,13 @@ std::vector<PortEntry> WithDeviceNames(std::vector<PortEntry> entries,
   return entries;
 }
 
-std::wstring PortNameForEntry(int index, const std::vector<PortEntry>& entries) {
+ComPort PortForEntry(int index, const std::vector<PortEntry>& entries) {
   if (index > 8 && static_cast<size_t>(index) < entries.size()) {
-    return L"COM" + entries[static_cast<size_t>(index)].text;
+    if (const auto port = ComPort::FromName(L"COM" + entries[static_cast<size_t>(index)].text)) {
+      return *port;
+    }
   }
-  return PortNameForIndex(index);
+  return PortForIndex(index);
 }
 
 std::wstring PortEntryText(const PortEntry& entry) {
@@ -141,15 +143,14 @@ void ComSet::Search() {
   view_.SetSearchReason(L"");
   view_.SetBusyVisible(true);
   view_.SetButtonsVisible(false);
-  shared_.PortName = PortNameForEntry(view_.SelectedPortIndex(), portEntries_);
+  port_ = PortForEntry(view_.SelectedPortIndex(), portEntries_);
+  shared_.PortName = port_.WideName();
 
-  const std::string port(shared_.PortName.begin(), shared_.PortName.end());
   // An adapter pulled out during the search is gone from the list afterwards.
-  const int number = ComPortNumber(shared_.PortName);
-  portListed_ = number > 0 && PortListed(ports_, number);
+  portListed_ = PortListed(ports_, port_);
   // The axis window is built while the library sets up the bus, so that success only has to
   // fill it and show it.
-  const bool found = bus_.SearchBus(port, view_.ProgressBar1(), [this] { host_.LoadQuorvel1(); });
+  const bool found = bus_.SearchBus(port_, view_.ProgressBar1(), [this] { host_.LoadQuorvel1(); });
   if (bus_.LastOutcome() == SearchOutcome::Aborted) {
     host_.UnloadComSet();
     return;
@@ -213,7 +214,7 @@ void ComSet::FailSearch(std::optional<SearchReason> known) {
     // Only now has the library let the port go. The look answers the window meanwhile; a Stop
     // then waits for it.
     const ScopedFlag looking(looking_);
-    reason = DiagnoseSearch(bus_, &ports_, ComPortNumber(shared_.PortName), portListed_,
+    reason = DiagnoseSearch(bus_, &ports_, port_, portListed_,
                             bus_.Pump(), lookLimits_);
   }
   if (unloadAfterLook_) {
@@ -222,7 +223,7 @@ void ComSet::FailSearch(std::optional<SearchReason> known) {
     host_.UnloadComSet();
     return;
   }
-  view_.SetSearchReason(SearchFailureText(shared_, reason, shared_.PortName,
+  view_.SetSearchReason(SearchFailureText(shared_, reason, port_.WideName(),
                                           bus_.Limits().timeoutMs, lookLimits_.openBoundMs));
 }
 

@@ -23,7 +23,7 @@ std::wstring SearchFailureText(const MainModule& shared, const SearchReason& rea
                                uint64_t openBoundMs = PortLookLimits{}.openBoundMs);
 
 // The nine entries "1" to "9" name their port by their place.
-std::wstring PortNameForIndex(int index);
+ComPort PortForIndex(int index);
 // Those nine, then every present port above COM9 in numeric order; present ports carry their
 // device's name.
 std::vector<PortEntry> PortEntries(const std::vector<SerialPort>& present);
@@ -32,7 +32,7 @@ std::vector<PortEntry> PortEntries(const std::vector<SerialPort>& present);
 std::vector<PortEntry> WithDeviceNames(std::vector<PortEntry> entries,
                                        const std::vector<SerialPort>& present);
 // The port an entry names: by its place among the first nine, by its own number after them.
-std::wstring PortNameForEntry(int index, const std::vector<PortEntry>& entries);
+ComPort PortForEntry(int index, const std::vector<PortEntry>& entries);
 // The entry's item in the list: its number, then a tab and the device's name where there is one.
 std::wstring PortEntryText(const PortEntry& entry);
 
@@ -84,6 +84,7 @@ class ComSet {
   std::array<int16_t, 17> AxesTable_{};
   bool busy_ = false;
   bool portNamesRead_ = false;
+  ComPort port_;                  // the port of the last search
   bool portListed_ = false;       // the system listed the port when the search began
   bool looking_ = false;          // the port is being looked at after a failed search
   bool unloadAfterLook_ = false;  // Stop or the close box came during the look

@@ -113,7 +113,7 @@ bool RunSearch(int setupMs, HWND window, ProgressBar& progress, Sampling samplin
   const double cpuBefore = ProcessCpuSeconds();
   const double wallStart = NowMs();
   searching = true;
-  figures.found = bus.SearchBus("COM1", progress);
+  figures.found = bus.SearchBus(ComPort{1}, progress);
   searching = false;
   figures.wallMs = NowMs() - wallStart;
   const double cpuAfter = ProcessCpuSeconds();
@@ -198,7 +198,7 @@ double ConnectMs(int steps, Caller caller, ProgressBar& progress, uint64_t& pass
   Win32EventPump pump;
   KelWrapper bus(guard.Api(), pump, SearchLimits{caller == Caller::Window ? 20u : 10u});
   const double start = NowMs();
-  const bool found = bus.SearchBus("COM1", progress);
+  const bool found = bus.SearchBus(ComPort{1}, progress);
   const double took = NowMs() - start;
   passes = bus.LastPassCount();
   bus.CloseBus();

@@ -55,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const bool onBus = args.verb != ConsoleVerb::Ports && args.verb != ConsoleVerb::Version;
-  QUORVEL_FUZZ_CHECK(args.port.empty() != onBus);
+  QUORVEL_FUZZ_CHECK((args.port.number == 0) != onBus);
   if (onBus) {
-    const auto port = ParseComPort(std::wstring(args.port.begin(), args.port.end()));
+    const auto port = ComPort::FromName(args.port.WideName());
     QUORVEL_FUZZ_CHECK(port && *port == args.port);
   }
   QUORVEL_FUZZ_CHECK(!args.axis || (*args.axis >= 0 && *args.axis <= 15));

@@ -116,7 +116,7 @@ TEST_P(ComSetPortTest, ChosenEntryNamesThePortTheSearchOpens) {
   EXPECT_EQ(r.shared.PortName, GetParam().name);
   ASSERT_FALSE(r.bus.initCalls.empty());
   EXPECT_EQ(r.bus.initCalls[0].port, test::Narrow(GetParam().name));
-  EXPECT_EQ(PortNameForIndex(GetParam().index), GetParam().name);
+  EXPECT_EQ(PortForIndex(GetParam().index).WideName(), GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ComSetPortTest,

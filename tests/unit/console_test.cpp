@@ -176,7 +176,7 @@ TEST(ConsoleArgs, ValuesComeOutInTheFormTheBusNeeds) {
       ParseConsoleArgs({L"set", L"--port", L"com12", L"--axis", L"b", L"--new-axis", L"a",
                         L"--baud", L"14400", L"--delay", L"+20", L"--timeout", L"7"});
   ASSERT_TRUE(parse.args.has_value()) << parse.error;
-  EXPECT_EQ(parse.args->port, "COM12");
+  EXPECT_EQ(parse.args->port.Name(), "COM12");
   EXPECT_EQ(parse.args->axis, 11);
   EXPECT_EQ(parse.args->newAxis, 10);
   EXPECT_EQ(parse.args->newAxisDigit, 'a');
@@ -210,7 +210,7 @@ TEST(ConsoleArgs, AValueIsTakenAsTypedWhateverItLooksLike) {
                         L"\u8EF8-1e5.json", L"--port", L"COM2"});
   ASSERT_TRUE(parse.args.has_value()) << parse.error;
   EXPECT_EQ(parse.args->file, L"\u8EF8-1e5.json");
-  EXPECT_EQ(parse.args->port, "COM2");
+  EXPECT_EQ(parse.args->port.Name(), "COM2");
 }
 
 // Each command's help names the command and lists exactly the options it takes; the overview
@@ -422,7 +422,13 @@ struct PortCase {
 class ComPortText : public ::testing::TestWithParam<PortCase> {};
 
 TEST_P(ComPortText, NamesCom1ToCom255WithoutLeadingZerosInUpperCase) {
-  EXPECT_EQ(ParseComPort(GetParam().text), GetParam().port);
+  const std::optional<ComPort> port = ComPort::FromName(GetParam().text);
+  ASSERT_EQ(port.has_value(), GetParam().port.has_value());
+  if (port) {
+    EXPECT_EQ(port->Name(), *GetParam().port);
+    EXPECT_EQ(test::Narrow(port->WideName()), *GetParam().port);
+    EXPECT_EQ(port->number, std::stoi(GetParam().port->substr(3)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

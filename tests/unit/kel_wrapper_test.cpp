@@ -48,7 +48,7 @@ const double kOnePollIn = After(SearchLimits{}.pollIntervalMs);
 // millisecond, longer than a burst). The bursts of a faster library have tests of their own below.
 class SearchTest : public ::testing::Test {
  protected:
-  bool Search(std::string_view port = "COM1") { return kel.SearchBus(port, bar); }
+  bool Search(ComPort port = {1}) { return kel.SearchBus(port, bar); }
 
   FakeBus bus;
   FakePump pump;
@@ -84,7 +84,7 @@ TEST_F(SearchTest, ShowsTheEmptyIndicatorAndAnswersTheWindowBeforeOpeningTheBus)
 TEST_F(SearchTest, HandsThePortAndTheFixedArgumentsToEveryInitPoll) {
   bus.initReadyAt = 3;
   bus.axesTables = {AxesAnswering({0})};
-  EXPECT_TRUE(Search("COM7"));
+  EXPECT_TRUE(Search(ComPort{7}));
 
   test::SearchTable expectedTable;
   expectedTable.fill(-1);
@@ -214,7 +214,7 @@ TEST(SearchProgress, TheBarShowsTheTimeSpentAgainstTheTimeBound) {
       pump.At(dispatch, [&] { shown.emplace_back(pump.now - start, bar.value); });
     }
 
-    EXPECT_FALSE(kel.SearchBus("COM1", bar)) << c.name;
+    EXPECT_FALSE(kel.SearchBus(ComPort{1}, bar)) << c.name;
 
     // The last dispatch shows the result: not connected, so the bar is empty again.
     ASSERT_GE(shown.size(), 3U) << c.name;
@@ -249,7 +249,7 @@ TEST(SearchProgress, TheBarIsToldOnlyWhenItWouldMoveOnScreen) {
       pump.At(dispatch, [&] { lags.push_back(After(static_cast<double>(pump.now - start)) - bar.value); });
     }
 
-    EXPECT_FALSE(kel.SearchBus("COM1", bar));
+    EXPECT_FALSE(kel.SearchBus(ComPort{1}, bar));
     EXPECT_EQ(kel.LastOutcome(), SearchOutcome::TimedOut);
     // The last dispatch shows the result, an empty bar.
     ASSERT_FALSE(lags.empty());
@@ -295,7 +295,7 @@ TEST(SearchPolling, TheLibraryIsPolledOncePerIntervalHoweverOftenInputArrives) {
     std::vector<uint64_t> pollTimes;
     bus.onInit = [&] { pollTimes.push_back(pump.now); };
 
-    EXPECT_FALSE(kel.SearchBus("COM1", bar)) << c.name;
+    EXPECT_FALSE(kel.SearchBus(ComPort{1}, bar)) << c.name;
 
     const uint64_t interval = c.limits.pollIntervalMs;
     ASSERT_GE(pollTimes.size(), 2U) << c.name;
@@ -333,7 +333,7 @@ TEST_P(SearchTimeBoundTest, GivesUpOnlyOnceTheBoundHasPassedSinceTheStart) {
   bus.axesTables = {AxesAnswering({0})};
   const uint64_t start = pump.now;
 
-  EXPECT_EQ(bounded.SearchBus("COM1", bar), c.outcome == SearchOutcome::Found);
+  EXPECT_EQ(bounded.SearchBus(ComPort{1}, bar), c.outcome == SearchOutcome::Found);
   EXPECT_EQ(bounded.LastOutcome(), c.outcome);
   EXPECT_EQ(bus.initCalls.size(), c.polls);
   EXPECT_EQ(pump.lastWaitMs, c.limits.pollIntervalMs);
@@ -459,7 +459,7 @@ TEST(SearchBursts, ALibraryThatSetsUpOneStepPerCallConnectsWellWithinTheBounds) 
     bus.axesTables = {AxesAnswering({0})};
     const uint64_t start = pump.now;
 
-    EXPECT_TRUE(kel.SearchBus("COM1", bar)) << c.name;
+    EXPECT_TRUE(kel.SearchBus(ComPort{1}, bar)) << c.name;
     EXPECT_LE(pump.now - start, c.withinMs) << c.name;
     EXPECT_EQ(kel.LastPassCount(), static_cast<uint64_t>(c.steps)) << c.name;
     EXPECT_EQ(bus.initCalls.size(), static_cast<size_t>(c.steps)) << c.name;
@@ -481,7 +481,7 @@ TEST(SearchBursts, ALibraryThatSetsUpByItselfIsAskedOnlyInItsShareOfTheTime) {
     bus.states = {3};
     Slots slots(bus, pump);
 
-    EXPECT_FALSE(kel.SearchBus("COM1", bar)) << usPerCall;
+    EXPECT_FALSE(kel.SearchBus(ComPort{1}, bar)) << usPerCall;
     EXPECT_EQ(kel.LastOutcome(), SearchOutcome::TimedOut) << usPerCall;
 
     // One slot per interval, each at most its share of the interval and one call past it.
@@ -514,7 +514,7 @@ TEST(SearchBursts, AClockThatStandsStillStillEndsEachBurst) {
   bus.states = {3};
   Slots slots(bus, pump);
 
-  EXPECT_FALSE(kel.SearchBus("COM1", bar));
+  EXPECT_FALSE(kel.SearchBus(ComPort{1}, bar));
   EXPECT_EQ(kel.LastOutcome(), SearchOutcome::TimedOut);
   EXPECT_EQ(slots.sizes.size(), 6u);
 }
@@ -536,7 +536,7 @@ TEST(SearchBursts, ASlowLibraryIsAskedOncePerSlotAndTheWindowAnswersBetweenItsCa
   };
   const uint64_t start = pump.now;
 
-  EXPECT_FALSE(kel.SearchBus("COM1", bar));
+  EXPECT_FALSE(kel.SearchBus(ComPort{1}, bar));
   EXPECT_EQ(kel.LastOutcome(), SearchOutcome::TimedOut);
   ASSERT_GE(dispatchesAtCall.size(), 2u);
   for (size_t i = 1; i < dispatchesAtCall.size(); ++i) {
@@ -569,7 +569,7 @@ TEST(SearchBursts, TheBoundAndAnAbortEndAStepPerCallSetUp) {
     Slots slots(bus, pump);
     const uint64_t start = pump.now;
 
-    EXPECT_FALSE(kel.SearchBus("COM1", bar)) << c.name;
+    EXPECT_FALSE(kel.SearchBus(ComPort{1}, bar)) << c.name;
     EXPECT_EQ(kel.LastOutcome(), c.outcome) << c.name;
     EXPECT_EQ(bus.calls, Journal{"reopen_zvnt"}) << c.name;
     if (c.abortAtDispatch != 0) {
@@ -626,7 +626,7 @@ TEST(SearchModalLoop, TheTickPollsAndKeepsTheBoundWhileTheSearchsLoopCannotRun) 
       }
     };
 
-    EXPECT_EQ(kel.SearchBus("COM1", bar), c.outcome == SearchOutcome::Found) << c.name;
+    EXPECT_EQ(kel.SearchBus(ComPort{1}, bar), c.outcome == SearchOutcome::Found) << c.name;
     EXPECT_EQ(kel.LastOutcome(), c.outcome) << c.name;
     ASSERT_NE(loopEnd, 0u) << c.name;
     EXPECT_GT(pump.ticks, 0) << c.name;
@@ -662,7 +662,7 @@ TEST(SearchModalLoop, ATickInsideALibraryCallDoesNotCallTheLibraryAgain) {
     --depth;
   };
 
-  EXPECT_FALSE(kel.SearchBus("COM1", bar));
+  EXPECT_FALSE(kel.SearchBus(ComPort{1}, bar));
   EXPECT_EQ(kel.LastOutcome(), SearchOutcome::TimedOut);
   EXPECT_GT(pump.ticks, 0);
   EXPECT_EQ(deepest, 1);

@@ -63,7 +63,7 @@ TEST_P(DiagnosisTest, TellsWhyFromTheLibraryAndThePort) {
   }
   KelWrapper kel(bus_.Api(), pump_);
   test::FakeProgress progress;
-  ASSERT_FALSE(kel.SearchBus("COM5", progress));
+  ASSERT_FALSE(kel.SearchBus(ComPort{5}, progress));
   kel.CloseBus();
   bus_.calls.clear();
   ports_.journal = &bus_.calls;
@@ -74,7 +74,7 @@ TEST_P(DiagnosisTest, TellsWhyFromTheLibraryAndThePort) {
   ports_.removedAtRead = c.removedAtRead;
   const uint64_t start = pump_.now;
 
-  EXPECT_EQ(DiagnoseSearch(kel, &ports_, 5, c.listed, pump_), c.expected);
+  EXPECT_EQ(DiagnoseSearch(kel, &ports_, ComPort{5}, c.listed, pump_), c.expected);
   EXPECT_EQ(bus_.calls, test::Journal(static_cast<size_t>(c.looks), "try_open COM5"));
   // The look's bound: the opens' three seconds, whatever the re-looks.
   EXPECT_LE(pump_.now - start, 3000u);
@@ -131,11 +131,11 @@ TEST(Diagnosis, WithoutAPortListTheLibrarysAnswerStands) {
   test::FakePump pump;
   KelWrapper kel(bus.Api(), pump);
   test::FakeProgress progress;
-  kel.SearchBus("COM5", progress);
-  EXPECT_EQ(DiagnoseSearch(kel, nullptr, 5, true, pump).failure, SearchFailure::NoBus);
+  kel.SearchBus(ComPort{5}, progress);
+  EXPECT_EQ(DiagnoseSearch(kel, nullptr, ComPort{5}, true, pump).failure, SearchFailure::NoBus);
   test::FakeSerialPorts ports;
   ports.access = PortAccess::InUse;
-  EXPECT_EQ(DiagnoseSearch(kel, &ports, 0, true, pump).failure, SearchFailure::NoBus);
+  EXPECT_EQ(DiagnoseSearch(kel, &ports, ComPort{}, true, pump).failure, SearchFailure::NoBus);
 }
 
 // The window answers while an open takes its time: every wait is a short one between dispatches.

@@ -302,7 +302,7 @@ TEST_P(BoundInSystemLoopTest, PollingStopsAtTheBoundInsideTheLoopAndTheSearchRep
 
   Win32EventPump pump;
   KelWrapper bus(api, pump, SearchLimits{20, kBoundMs});
-  const bool found = bus.SearchBus("COM1", progress);
+  const bool found = bus.SearchBus(ComPort{1}, progress);
   user.join();
   bus.CloseBus();
   DestroyWindow(window);

@@ -403,49 +403,26 @@ std::optional<std::string> ParseTag(std::wstring_view text) {
   return ToUtf8(text);
 }
 
-ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& typed) {
-  ConsoleParse parse;
-  auto fail = [&parse](std::string message) {
-    parse.args.reset();
-    parse.error = std::move(message);
-    return parse;
-  };
-  for (const std::wstring& word : typed) {
-    parse.json = parse.json || word == L"--json";
-  }
-  if (typed.empty()) {
-    return fail("no command given");
-  }
-  // Read first: an answer to a command line that is wrong elsewhere still names the unit.
-  if (const auto tag = Words({typed.begin() + 1, typed.end()}).LastValueOf(L"--tag")) {
-    parse.tag = ParseTag(*tag).value_or("");
-  }
-  const CommandRow* command = nullptr;
-  if (typed[0] == L"--help" || typed[0] == L"--version") {
-    command = RowNamed(typed[0] == L"--help" ? "help" : "version");
-  } else {
-    command = RowNamed(ToUtf8(typed[0]));
-    if (command == nullptr) {
-      return fail("unknown command \"" + Printable(typed[0]) + "\"");
-    }
-  }
-  parse.command = command->name;
-  for (const std::wstring& word : typed) {
-    if (HasLoneSurrogate(word)) {
-      return fail("\"" + Printable(word) + "\" is not valid text");
-    }
-  }
+namespace {
 
-  const Words words({typed.begin() + 1, typed.end()});
-  ConsoleArgs args;
-  args.verb = command->verb;
+// The row of the command word; --help and --version stand for their commands.
+const CommandRow* CommandOf(const std::wstring& word) {
+  if (word == L"--help" || word == L"--version") {
+    return RowNamed(word == L"--help" ? "help" : "version");
+  }
+  return RowNamed(ToUtf8(word));
+}
+
+// The options `command` takes, read into `args` (and a help flag or topic); what is wrong with
+// the words, or nullopt.
+std::optional<std::string> ReadOptions(const CommandRow& command, const Words& words,
+                                       ConsoleArgs& args, bool& help, std::string& topic) {
   std::string firstError;
-  bool help = command->verb == ConsoleVerb::Help;
   CLI::App app;
   app.set_help_flag();
   app.allow_extras();
   for (const OptionRow& row : Options()) {
-    if ((row.takes & command->bit) == 0) {
+    if ((row.takes & command.bit) == 0) {
       continue;
     }
     if (row.valueName == nullptr) {
@@ -464,8 +441,7 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& typed) {
            })
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   }
-  std::string topic;
-  if (command->verb == ConsoleVerb::Help) {
+  if (command.verb == ConsoleVerb::Help) {
     app.add_option("topic", topic);
   }
 
@@ -474,27 +450,89 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& typed) {
     app.parse(forParser);
   } catch (const CLI::ArgumentMismatch& e) {
     const std::string what = e.what();
-    return fail("option " + what.substr(0, what.find(':')) + " needs a value");
+    return "option " + what.substr(0, what.find(':')) + " needs a value";
   } catch (const CLI::ParseError& e) {
-    return fail(e.what());
+    return e.what();
   }
   if (!firstError.empty()) {
-    return fail(firstError);
+    return firstError;
   }
   const std::vector<std::string> extras = app.remaining();
   if (!extras.empty()) {
     const std::wstring& extra = words.Typed(extras.front());
     const std::string name = ToUtf8(extra);
     if (!Words::LooksLikeOption(extra)) {
-      return fail("unexpected \"" + Printable(extra) + "\"");
+      return "unexpected \"" + Printable(extra) + "\"";
     }
     if (OptionNamed(name) == nullptr) {
-      return fail("unknown option \"" + Printable(extra) + "\"");
+      return "unknown option \"" + Printable(extra) + "\"";
     }
     if (std::string_view(name) == "--new-axis" || name == "--baud" || name == "--delay") {
-      return fail("--new-axis, --baud and --delay belong to set");
+      return "--new-axis, --baud and --delay belong to set";
     }
-    return fail(std::string(command->name) + " takes no " + name);
+    return std::string(command.name) + " takes no " + name;
+  }
+  return std::nullopt;
+}
+
+// What `command` needs and did not get, or options that do not go together; nullopt when none.
+std::optional<std::string> MissingOrClashing(const CommandRow& command, const ConsoleArgs& args) {
+  if (command.needsPort && args.port.number == 0) {
+    return "--port COMn is needed";
+  }
+  const bool allOrOne = (command.bit & kAllOrOne) != 0;
+  if (allOrOne && args.all && args.axis) {
+    return "--axis and --all do not go together";
+  }
+  if (command.needsAxis && !args.axis && !args.all) {
+    return allOrOne ? "--axis X or --all is needed" : "--axis X is needed";
+  }
+  if (command.needsFile && args.file.empty()) {
+    return "--file F is needed";
+  }
+  if (args.verb == ConsoleVerb::Set && !args.newAxis && !args.baudCode && !args.delay) {
+    return "set needs --new-axis, --baud or --delay";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& typed) {
+  ConsoleParse parse;
+  auto fail = [&parse](std::string message) {
+    parse.args.reset();
+    parse.error = std::move(message);
+    return parse;
+  };
+  for (const std::wstring& word : typed) {
+    parse.json = parse.json || word == L"--json";
+  }
+  if (typed.empty()) {
+    return fail("no command given");
+  }
+  // Read first: an answer to a command line that is wrong elsewhere still names the unit.
+  if (const auto tag = Words({typed.begin() + 1, typed.end()}).LastValueOf(L"--tag")) {
+    parse.tag = ParseTag(*tag).value_or("");
+  }
+  const CommandRow* command = CommandOf(typed[0]);
+  if (command == nullptr) {
+    return fail("unknown command \"" + Printable(typed[0]) + "\"");
+  }
+  parse.command = command->name;
+  for (const std::wstring& word : typed) {
+    if (HasLoneSurrogate(word)) {
+      return fail("\"" + Printable(word) + "\" is not valid text");
+    }
+  }
+
+  const Words words({typed.begin() + 1, typed.end()});
+  ConsoleArgs args;
+  args.verb = command->verb;
+  bool help = command->verb == ConsoleVerb::Help;
+  std::string topic;
+  if (auto error = ReadOptions(*command, words, args, help, topic)) {
+    return fail(std::move(*error));
   }
 
   if (help || command->verb == ConsoleVerb::Help) {
@@ -512,21 +550,8 @@ ConsoleParse ParseConsoleArgs(const std::vector<std::wstring>& typed) {
     return parse;
   }
   parse.tag = args.tag;
-  if (command->needsPort && args.port.number == 0) {
-    return fail("--port COMn is needed");
-  }
-  const bool allOrOne = (command->bit & kAllOrOne) != 0;
-  if (allOrOne && args.all && args.axis) {
-    return fail("--axis and --all do not go together");
-  }
-  if (command->needsAxis && !args.axis && !args.all) {
-    return fail(allOrOne ? "--axis X or --all is needed" : "--axis X is needed");
-  }
-  if (command->needsFile && args.file.empty()) {
-    return fail("--file F is needed");
-  }
-  if (args.verb == ConsoleVerb::Set && !args.newAxis && !args.baudCode && !args.delay) {
-    return fail("set needs --new-axis, --baud or --delay");
+  if (auto error = MissingOrClashing(*command, args)) {
+    return fail(std::move(*error));
   }
   parse.args = args;
   return parse;

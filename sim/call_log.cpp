@@ -1,7 +1,7 @@
 #include "call_log.h"
 
-#include <cstdio>
 
+#include "bus/quoted_text.h"
 #include "export_names.h"
 
 namespace zvntsim {
@@ -41,21 +41,7 @@ const char* boundedText(const char* text) {
 std::string quoteText(const char* text) {
   const char* bounded = boundedText(text);
   if (bounded == nullptr) return text ? "too-long" : "null";
-  std::string quoted = "\"";
-  for (const char* c = bounded; *c != '\0'; ++c) {
-    const auto byte = static_cast<unsigned char>(*c);
-    if (byte == '"' || byte == '\\') {
-      quoted += '\\';
-      quoted += *c;
-    } else if (byte < 0x20 || byte > 0x7E) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      quoted += escaped;
-    } else {
-      quoted += *c;
-    }
-  }
-  return quoted + "\"";
+  return quorvel::QuotedText(bounded);
 }
 
 CallLog::CallLog(std::unique_ptr<LineSink> sink, bool allPolls)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bus/quoted_text.h"
 #include "version.h"
 
 namespace quorvel {
@@ -51,24 +52,7 @@ void AppendPointerOutput(std::string& line, const TraceParam& param, const T* va
 }  // namespace
 
 std::string Text(const char* text) {
-  if (text == nullptr) {
-    return "null";
-  }
-  std::string quoted = "\"";
-  for (const char* c = text; *c != '\0'; ++c) {
-    const auto byte = static_cast<unsigned char>(*c);
-    if (byte == '"' || byte == '\\') {
-      quoted += '\\';
-      quoted += *c;
-    } else if (byte < 0x20 || byte > 0x7E) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      quoted += escaped;
-    } else {
-      quoted += *c;
-    }
-  }
-  return quoted + '"';
+  return text == nullptr ? "null" : QuotedText(text);
 }
 
 std::string Numbers(std::span<const int32_t> values) {

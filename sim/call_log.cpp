@@ -1,6 +1,5 @@
 #include "call_log.h"
 
-
 #include "bus/quoted_text.h"
 #include "export_names.h"
 

@@ -255,7 +255,9 @@ const BoxUnderTest kBoxes[] = {
 };
 
 bool PutOnClipboard(const std::wstring& text) {
-  if (!OpenClipboard(nullptr)) {
+  // The clipboard is one for the desktop: a program that another test drives pastes from it, and
+  // Wine's own thread takes it to hand it to X; whoever holds it keeps it for a moment.
+  if (!test::WaitFor([] { return OpenClipboard(nullptr) != FALSE; }, 2000)) {
     return false;
   }
   EmptyClipboard();

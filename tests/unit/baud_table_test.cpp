@@ -72,6 +72,10 @@ nlohmann::json Schema(const char* name) {
 // The schemas of the settings file and of quorvelc's output list the codes and rates of the
 // table, in its order, and pair each code with its rate.
 TEST(BaudTable, TheSchemasHoldTheTablesCodesAndRates) {
+  // The emulated 32-bit PC gets the test programs without the sources; the other builds check.
+  if (!std::ifstream(QUORVEL_SOURCE_DIR "/docs/schema/quorvelc-output.schema.json").is_open()) {
+    GTEST_SKIP() << "the schemas are not on this machine (" QUORVEL_SOURCE_DIR ")";
+  }
   std::vector<int32_t> codes;
   std::vector<int32_t> rates;
   for (const BaudRow& row : kBaudTable) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/font_spec.h"
+#include "platform/font_choice.h"
 #include "startup/ui_text.h"
 
 namespace quorvel {

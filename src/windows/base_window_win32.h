@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/font_spec.h"
+#include "platform/font_choice.h"
 #include "windows/appearance_win32.h"
 #include "windows/win32_ui.h"
 

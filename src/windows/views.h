@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/font_spec.h"
+#include "platform/font_choice.h"
 #include "platform/progress_indicator.h"
 
 namespace quorvel {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/font_spec.h"
+#include "platform/font_choice.h"
 
 namespace quorvel {
 

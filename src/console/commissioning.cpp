@@ -77,6 +77,71 @@ std::string SearchFailedText(const SearchReason& reason, const std::string& port
                            {widePort, details[0], details[1]}));
 }
 
+// The command itself, on the axes the search left.
+void RunCommand(CommandContext& ctx, const AxisSteps& steps, const std::vector<int32_t>& axes,
+                const std::optional<SettingsFile>& file) {
+  switch (ctx.args.verb) {
+    case ConsoleVerb::Scan:
+      ScanCommand(ctx, axes);
+      break;
+    case ConsoleVerb::Show:
+      ShowCommand(ctx, steps, axes);
+      break;
+    case ConsoleVerb::Backup:
+      BackupCommand(ctx, steps, axes);
+      break;
+    case ConsoleVerb::Set:
+      SetCommand(ctx, steps, axes);
+      break;
+    case ConsoleVerb::Restore:
+      RestoreCommand(ctx, steps, axes, *file);
+      break;
+    case ConsoleVerb::Check:
+      CheckCommand(ctx, steps, axes, *file);
+      break;
+    case ConsoleVerb::Ping:
+      PingCommand(ctx, steps, axes);
+      break;
+    case ConsoleVerb::Help:
+    case ConsoleVerb::Ports:
+    case ConsoleVerb::Version:
+      break;
+  }
+}
+
+// How the command ended, then the lists its command always carries, in the JSON answer.
+void EndAnswer(CommandContext& ctx, bool traceLost) {
+  const ConsoleVerb verb = ctx.args.verb;
+  nlohmann::ordered_json& json = ctx.json;
+  json["exitCode"] = ctx.exitCode;
+  json["ok"] = ctx.exitCode == exit_code::kDone;
+  json["fault"] = ctx.fault.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(ctx.fault);
+  json["error"] = ctx.error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(ctx.error);
+  if (traceLost) {
+    json["trace"] = "not written";
+  }
+  if (verb == ConsoleVerb::Set || verb == ConsoleVerb::Restore) {
+    json["changes"] = ctx.changes;
+  }
+  if (ctx.reason && ctx.exitCode != exit_code::kDone) {
+    json["reason"] = SearchFailureWord(ctx.reason->failure);
+    if (ctx.reason->failure == SearchFailure::PortError) {
+      json["portError"] = int64_t{ctx.reason->error};
+    }
+  }
+  if (verb == ConsoleVerb::Check) {
+    json["differences"] = ctx.differences;
+    json["checked"] = AxisList(ctx.checked);
+  }
+  if (verb == ConsoleVerb::Ping) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const AxisPing& ping : ctx.pinged) {
+      list.push_back(PingFields(ping));
+    }
+    json["pings"] = std::move(list);
+  }
+}
+
 }  // namespace
 
 // One command's run: what it prints, its JSON object and its exit code.
@@ -140,40 +205,13 @@ class ConsoleCommand::Run {
   // The end of the JSON answer: how the command ended, then what its command lists.
   ConsoleResult Finish() {
     const ConsoleArgs& args = ctx_.args;
-    nlohmann::ordered_json& json = ctx_.json;
     finishing_ = true;
-    json["exitCode"] = ctx_.exitCode;
-    json["ok"] = ctx_.exitCode == exit_code::kDone;
-    json["fault"] = ctx_.fault.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(ctx_.fault);
-    json["error"] = ctx_.error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(ctx_.error);
     // Said once, at the end: the command went on without it, and its exit code is its own.
     const bool traceLost = !args.traceFile.empty() && ctx_.platform.traceNotWritten &&
                            ctx_.platform.traceNotWritten();
-    if (traceLost) {
-      json["trace"] = "not written";
-    }
-    if (args.verb == ConsoleVerb::Set || args.verb == ConsoleVerb::Restore) {
-      json["changes"] = ctx_.changes;
-    }
-    if (ctx_.reason && ctx_.exitCode != exit_code::kDone) {
-      json["reason"] = SearchFailureWord(ctx_.reason->failure);
-      if (ctx_.reason->failure == SearchFailure::PortError) {
-        json["portError"] = int64_t{ctx_.reason->error};
-      }
-    }
-    if (args.verb == ConsoleVerb::Check) {
-      json["differences"] = ctx_.differences;
-      json["checked"] = AxisList(ctx_.checked);
-    }
-    if (args.verb == ConsoleVerb::Ping) {
-      nlohmann::ordered_json list = nlohmann::ordered_json::array();
-      for (const AxisPing& ping : ctx_.pinged) {
-        list.push_back(PingFields(ping));
-      }
-      json["pings"] = std::move(list);
-    }
+    EndAnswer(ctx_, traceLost);
     result_.exitCode = ctx_.exitCode;
-    result_.out = args.json ? JsonText(json) + "\n" : ctx_.text;
+    result_.out = args.json ? JsonText(ctx_.json) + "\n" : ctx_.text;
     // The message goes to standard error with --json too: a script that reads the JSON from
     // standard output still shows its operator what went wrong.
     if (!ctx_.error.empty()) {
@@ -223,7 +261,7 @@ class ConsoleCommand::Run {
       bus.CloseBus();
       return;
     }
-    RunCommand(steps, *axes, file);
+    RunCommand(ctx_, steps, *axes, file);
     bus.CloseBus();
     // Asked to stop after the last step had begun: all was done, but the operator gave up on
     // it, and a script must not carry on as if nothing had happened.
@@ -263,37 +301,6 @@ class ConsoleCommand::Run {
     }
     pump_.Watch(nullptr);
     return axes;
-  }
-
-  void RunCommand(const AxisSteps& steps, const std::vector<int32_t>& axes,
-                  const std::optional<SettingsFile>& file) {
-    switch (ctx_.args.verb) {
-      case ConsoleVerb::Scan:
-        ScanCommand(ctx_, axes);
-        break;
-      case ConsoleVerb::Show:
-        ShowCommand(ctx_, steps, axes);
-        break;
-      case ConsoleVerb::Backup:
-        BackupCommand(ctx_, steps, axes);
-        break;
-      case ConsoleVerb::Set:
-        SetCommand(ctx_, steps, axes);
-        break;
-      case ConsoleVerb::Restore:
-        RestoreCommand(ctx_, steps, axes, *file);
-        break;
-      case ConsoleVerb::Check:
-        CheckCommand(ctx_, steps, axes, *file);
-        break;
-      case ConsoleVerb::Ping:
-        PingCommand(ctx_, steps, axes);
-        break;
-      case ConsoleVerb::Help:
-      case ConsoleVerb::Ports:
-      case ConsoleVerb::Version:
-        break;
-    }
   }
 
   StoppablePump pump_;

@@ -115,6 +115,14 @@ void Mouse(DWORD flags, LONG dx = 0, LONG dy = 0) {
   SendInput(1, &input, sizeof(INPUT));
 }
 
+void Key(WORD key) {
+  INPUT input[2]{};
+  input[0].type = input[1].type = INPUT_KEYBOARD;
+  input[0].ki.wVk = input[1].ki.wVk = key;
+  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, input, sizeof(INPUT));
+}
+
 // A real press through the system's input, as the user's: the move loop ends as soon as it finds
 // the button up.
 void EnterLoop(HWND window, SystemLoop loop) {
@@ -174,6 +182,24 @@ void LeaveLoop(HWND window, SystemLoop loop) {
   SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+// Lets go, and lets go again (the same release, then Escape) each second until `over` holds, for
+// up to the wait of the tests: a loaded desktop has been seen to miss the first release of the
+// caption, which left the window held in its drag for good, as a user would find it until they
+// clicked again. True when `over` came.
+template <typename Condition>
+bool LetGoUntil(HWND window, SystemLoop loop, Condition over) {
+  LeaveLoop(window, loop);
+  const ULONGLONG end = GetTickCount64() + test::ScaledTimeout(test::kUiTimeoutMs);
+  while (!test::WaitFor(over, 1000)) {
+    if (GetTickCount64() >= end) {
+      return false;
+    }
+    LeaveLoop(window, loop);
+    Key(VK_ESCAPE);
+  }
+  return true;
+}
+
 class SystemLoopTest : public ::testing::TestWithParam<LoopCase> {};
 
 // The set-up ends (by time, 1.5 s) while the user holds the window in the system's loop: the
@@ -206,7 +232,7 @@ TEST_P(SystemLoopTest, TheSetUpEndsWhileTheWindowIsHeldAndTheSearchGoesOnAfter) 
       },
       300));
 
-  LeaveLoop(comSet, c.loop);
+  LetGoUntil(comSet, c.loop, [&] { return FindWindowW(kQuorvel1Class, nullptr) != nullptr; });
   HWND axisWindow = run->WaitForWindow(kQuorvel1Class);
   ASSERT_NE(axisWindow, nullptr) << "program state " << run->WaitForExit(0);
   const std::vector<std::string> calls = folder.Log().CallsFrom("_reopen_zvnt@0");
@@ -286,6 +312,7 @@ TEST_P(BoundInSystemLoopTest, PollingStopsAtTheBoundInsideTheLoopAndTheSearchRep
 
   constexpr uint64_t kBoundMs = 1500;
   std::atomic<bool> entered{false};
+  std::atomic<bool> searchReturned{false};
   std::thread user([&] {
     if (!test::WaitFor([&] { return calls.inits > 0; })) {
       return;
@@ -297,12 +324,13 @@ TEST_P(BoundInSystemLoopTest, PollingStopsAtTheBoundInsideTheLoopAndTheSearchRep
     Sleep(static_cast<DWORD>(kBoundMs) + 2500);
     calls.inLoop = false;
     calls.loopLeft = true;
-    LeaveLoop(window, c.loop);
+    LetGoUntil(window, c.loop, [&] { return searchReturned.load(); });
   });
 
   Win32EventPump pump;
   KelWrapper bus(api, pump, SearchLimits{20, kBoundMs});
   const bool found = bus.SearchBus(ComPort{1}, progress);
+  searchReturned = true;
   user.join();
   bus.CloseBus();
   DestroyWindow(window);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "unit/source_dir.h"
+
 namespace quorvel {
 namespace {
 
@@ -64,7 +66,7 @@ TEST(BaudTable, AHeldCodeSelectsTheEntryOfItsLastTwoHexDigits) {
 }
 
 nlohmann::json Schema(const char* name) {
-  std::ifstream file(std::string(QUORVEL_SOURCE_DIR "/docs/schema/") + name);
+  std::ifstream file(test::SourcePath("docs/schema/") + name);
   EXPECT_TRUE(file.is_open()) << name;
   return nlohmann::json::parse(file, nullptr, false);
 }
@@ -73,8 +75,8 @@ nlohmann::json Schema(const char* name) {
 // table, in its order, and pair each code with its rate.
 TEST(BaudTable, TheSchemasHoldTheTablesCodesAndRates) {
   // The emulated 32-bit PC gets the test programs without the sources; the other builds check.
-  if (!std::ifstream(QUORVEL_SOURCE_DIR "/docs/schema/quorvelc-output.schema.json").is_open()) {
-    GTEST_SKIP() << "the schemas are not on this machine (" QUORVEL_SOURCE_DIR ")";
+  if (!std::ifstream(test::SourcePath("docs/schema/quorvelc-output.schema.json")).is_open()) {
+    GTEST_SKIP() << "the schemas are not on this machine (" << test::SourcePath("") << ")";
   }
   std::vector<int32_t> codes;
   std::vector<int32_t> rates;

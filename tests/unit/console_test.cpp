@@ -17,6 +17,7 @@
 #include "unit/fakes/fake_bus.h"
 #include "unit/fakes/fake_pump.h"
 #include "unit/fakes/fake_serial_ports.h"
+#include "unit/source_dir.h"
 
 namespace quorvel {
 namespace {
@@ -348,7 +349,7 @@ TEST(ExitCodes, EveryCodeIsDistinctAndTheHelpListsEachWithItsMeaning) {
 #if !defined(_WIN32)
 // The README's table of exit codes is what the program returns: the same codes, the same words.
 TEST(ExitCodes, TheReadmeTableIsTheProgramsTable) {
-  std::ifstream file(QUORVEL_SOURCE_DIR "/README.md");
+  std::ifstream file(test::SourcePath("README.md"));
   ASSERT_TRUE(file.good());
   std::map<int, std::string> readme;
   const std::regex tableRow(R"(^\| (\d+) \| (.*) \|$)");
@@ -372,7 +373,7 @@ TEST(ExitCodes, TheReadmeTableIsTheProgramsTable) {
 
 // What --help says is logged is what the README says.
 TEST(ConsoleHelp, TheReadmeAndTheHelpSayTheSameOfWhatIsLogged) {
-  std::ifstream file(QUORVEL_SOURCE_DIR "/README.md");
+  std::ifstream file(test::SourcePath("README.md"));
   const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const std::string flat = std::regex_replace(readme, std::regex(R"(\s+)"), " ");
   const std::string said = "one JSON line per change tried, whatever its outcome";
@@ -385,7 +386,7 @@ TEST(ConsoleHelp, TheReadmeAndTheHelpSayTheSameOfWhatIsLogged) {
 
 // The README shows the station script as it is in its file, less its comments.
 TEST(StationScript, TheReadmeShowsTheFileThatTheTestsRun) {
-  std::ifstream script(QUORVEL_SOURCE_DIR "/docs/examples/station.cmd", std::ios::binary);
+  std::ifstream script(test::SourcePath("docs/examples/station.cmd"), std::ios::binary);
   ASSERT_TRUE(script.good());
   std::string expected;
   for (std::string line; std::getline(script, line);) {
@@ -395,7 +396,7 @@ TEST(StationScript, TheReadmeShowsTheFileThatTheTestsRun) {
       expected += line + "\n";
     }
   }
-  std::ifstream readme(QUORVEL_SOURCE_DIR "/README.md");
+  std::ifstream readme(test::SourcePath("README.md"));
   std::string shown;
   bool inBlock = false;
   for (std::string line; std::getline(readme, line);) {

@@ -19,29 +19,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/unique_handle_win32.h"
 #include "test_support.h"
 
 namespace {
 
 using namespace quorvel;
 using test::NowMs;
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
-  ~Handle() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
-      CloseHandle(handle_);
-    }
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE Get() const { return handle_; }
-  bool Valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
 
 struct Program {
   const char* label;
@@ -58,11 +42,11 @@ double TimedRun(const test::TempFolder& folder, const Program& program, unsigned
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   const std::wstring outPath = folder.File(L"stdout-" + std::to_wstring(run) + L".txt");
   const std::wstring errPath = folder.File(L"stderr-" + std::to_wstring(run) + L".txt");
-  Handle out(CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr));
-  Handle err(CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!out.Valid() || !err.Valid()) {
+  const UniqueHandle out(CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const UniqueHandle err(CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!out || !err) {
     std::fputs("quorvelc start bench: cannot create the output files\n", stderr);
     return -1;
   }
@@ -79,8 +63,8 @@ double TimedRun(const test::TempFolder& folder, const Program& program, unsigned
     std::fprintf(stderr, "quorvelc start bench: cannot start %ls\n", program.file);
     return -1;
   }
-  const Handle process(info.hProcess);
-  const Handle thread(info.hThread);
+  const UniqueHandle process(info.hProcess);
+  const UniqueHandle thread(info.hThread);
   const bool ended =
       WaitForSingleObject(process.Get(), test::ScaledTimeout(60000)) == WAIT_OBJECT_0;
   const double ms = NowMs() - start;

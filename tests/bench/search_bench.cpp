@@ -28,6 +28,7 @@
 #include "bus/kel_wrapper.h"
 #include "bus/zvnt_call_guard.h"
 #include "bus/zvnt_library.h"
+#include "platform/unique_handle_win32.h"
 #include "startup/repaint_win32.h"
 #include "test_support.h"
 #include "windows/controls_win32.h"
@@ -119,8 +120,8 @@ bool RunSearch(int setupMs, HWND window, ProgressBar& progress, Sampling samplin
   const double cpuAfter = ProcessCpuSeconds();
   done = true;
   sampler.join();
-  const double samplerCpu = ThreadCpuSeconds(samplerHandle);
-  CloseHandle(samplerHandle);
+  const UniqueHandle samplerThread(samplerHandle);
+  const double samplerCpu = ThreadCpuSeconds(samplerThread.Get());
   bus.CloseBus();
 
   std::sort(answers.begin(), answers.end());

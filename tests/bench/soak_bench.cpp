@@ -21,6 +21,7 @@
 
 #include "axis/axis_commands.h"
 #include "bus/zvnt_library.h"
+#include "platform/unique_handle_win32.h"
 #include "process_resources.h"
 #include "test_support.h"
 #include "ui_driver.h"
@@ -215,7 +216,9 @@ bool SoakTheProgram(int cycles) {
   if (comSet == nullptr) {
     Fail("the program did not start", 0);
   }
-  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, run.ProcessId());
+  const UniqueHandle programHandle(
+      OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, run.ProcessId()));
+  const HANDLE process = programHandle.Get();
   const int step = std::max(1, cycles / 10);
 
   Series searches("quorvel.exe: searches on a port without a bus, each ending in the failure box");
@@ -245,7 +248,6 @@ bool SoakTheProgram(int cycles) {
     }
   }
   const bool changesMet = changes.Verdict();
-  CloseHandle(process);
 
   test::Click(test::Control(axisWindow, kCmdExit));
   if (run.WaitForExit() != 0) {

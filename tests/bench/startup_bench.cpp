@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique_handle_win32.h"
 #include "test_support.h"
 
 namespace {
@@ -54,6 +55,8 @@ bool Measure(const std::wstring& exe, const std::wstring& folder, const wchar_t*
                       folder.c_str(), &startup, &info)) {
     return false;
   }
+  const UniqueHandle process(info.hProcess);
+  const UniqueHandle thread(info.hThread);
   Search search{info.dwProcessId, className, nullptr};
   while (search.found == nullptr && NowMs() - start < 20000) {
     EnumWindows(FindShown, reinterpret_cast<LPARAM>(&search));
@@ -69,13 +72,11 @@ bool Measure(const std::wstring& exe, const std::wstring& folder, const wchar_t*
     sample.ms = NowMs() - start;
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(info.hProcess, &counters, sizeof(counters));
+    GetProcessMemoryInfo(process.Get(), &counters, sizeof(counters));
     sample.peakMiB = static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
   }
-  TerminateProcess(info.hProcess, 0);
-  WaitForSingleObject(info.hProcess, 20000);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  TerminateProcess(process.Get(), 0);
+  WaitForSingleObject(process.Get(), 20000);
   return ok;
 }
 

@@ -7,6 +7,7 @@
 
 #include "console/commissioning.h"
 #include "console/json_text.h"
+#include "call_log.h"
 #include "console_run.h"
 #include "test_support.h"
 
@@ -48,7 +49,7 @@ class ConsoleMachineTest : public ::testing::Test {
   // stored command, a renumbering.
   std::vector<std::string> ChangingCalls() const {
     std::vector<std::string> found;
-    for (const std::string& line : test::Lines(test::ReadBytes(folder_.File(L"calls.log")))) {
+    for (const std::string& line : Log().Lines()) {
       for (const char* name : {"_write_svmem@12", "_memcmd_form3@24", "_cmd_unform@20",
                                "_exchg_2axes@8"}) {
         if (line.rfind(name, 0) == 0) {
@@ -60,11 +61,9 @@ class ConsoleMachineTest : public ::testing::Test {
   }
 
   // Whether the last run's call log holds a call, to tell that it was written at all.
-  bool Called(const std::string& start) const {
-    const auto lines = test::Lines(test::ReadBytes(folder_.File(L"calls.log")));
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return line.rfind(start, 0) == 0; });
-  }
+  bool Called(const std::string& start) const { return !Log().LinesStartingWith(start).empty(); }
+
+  test::CallLog Log() const { return test::CallLog(folder_.File(L"calls.log")); }
 
   int64_t Held(const std::wstring& axis, const char* field) {
     const ConsoleRun show = Run(L"show --port COM2 --json --axis " + axis);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <regex>
 
+#include "platform/unique_handle_win32.h"
+
 namespace quorvel::test {
 
 // Output goes to files, not pipes: Wine's helper processes inherit a pipe and would keep it open
@@ -31,14 +33,14 @@ std::wstring EnvironmentWith(const std::vector<std::wstring>& added) {
 
 // Its exit code, once it has ended: at most a minute (scaled), then it is ended here.
 DWORD AwaitExit(const PROCESS_INFORMATION& process, const std::wstring& commandLine) {
-  if (WaitForSingleObject(process.hProcess, ScaledTimeout(60000)) != WAIT_OBJECT_0) {
-    TerminateProcess(process.hProcess, 99);
+  const UniqueHandle program(process.hProcess);
+  const UniqueHandle thread(process.hThread);
+  if (WaitForSingleObject(program.Get(), ScaledTimeout(60000)) != WAIT_OBJECT_0) {
+    TerminateProcess(program.Get(), 99);
     ADD_FAILURE() << "the program did not end: " << ToUtf8(commandLine);
   }
   DWORD exitCode = STILL_ACTIVE;
-  GetExitCodeProcess(process.hProcess, &exitCode);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
+  GetExitCodeProcess(program.Get(), &exitCode);
   return exitCode;
 }
 
@@ -103,24 +105,23 @@ ConsoleRun ConsoleRunner::RunCommand(const std::wstring& commandLineText,
   const std::wstring runNumber = std::to_wstring(++runs_);
   const std::wstring outPath = folder_.File(L"stdout-" + runNumber + L".txt");
   const std::wstring errPath = folder_.File(L"stderr-" + runNumber + L".txt");
-  HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  UniqueHandle out(CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle err(CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   ConsoleRun run;
-  if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
-    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
-    if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
+  if (!out || !err) {
     ADD_FAILURE() << "cannot create the output files";
     return run;
   }
   std::wstring environment = EnvironmentWith(options.environment);
   const DWORD flags =
       CREATE_UNICODE_ENVIRONMENT | (options.ownConsole ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW);
-  const std::optional<PROCESS_INFORMATION> process =
-      StartProgram(commandLineText, folder_.Path(), out, err, flags, environment.data());
-  CloseHandle(out);
-  CloseHandle(err);
+  const std::optional<PROCESS_INFORMATION> process = StartProgram(
+      commandLineText, folder_.Path(), out.Get(), err.Get(), flags, environment.data());
+  // The program has its own copies; its output ends when it does.
+  out.Reset();
+  err.Reset();
   if (process) {
     if (options.whileRunning) {
       options.whileRunning(process->dwProcessId);
@@ -195,20 +196,20 @@ DWORD ConsoleRunner::RunOnConsole(const std::wstring& arguments,
     return STILL_ACTIVE;
   }
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  HANDLE buffer =
-      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                &inherit, CONSOLE_TEXTMODE_BUFFER, nullptr);
-  if (buffer == INVALID_HANDLE_VALUE) {
+  const UniqueHandle buffer(CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                                      CONSOLE_TEXTMODE_BUFFER, nullptr));
+  if (!buffer) {
     ADD_FAILURE() << "no console screen buffer: " << GetLastError();
     return STILL_ACTIVE;
   }
   const std::wstring commandLine = L"\"" + program_ + L"\" " + arguments;
   DWORD exitCode = STILL_ACTIVE;
-  if (const auto process = StartProgram(commandLine, folder_.Path(), buffer, buffer, 0, nullptr)) {
+  if (const auto process =
+          StartProgram(commandLine, folder_.Path(), buffer.Get(), buffer.Get(), 0, nullptr)) {
     exitCode = AwaitExit(*process, commandLine);
-    screen = RowsWithText(buffer);
+    screen = RowsWithText(buffer.Get());
   }
-  CloseHandle(buffer);
   return exitCode;
 }
 

@@ -15,6 +15,7 @@
 #include "console/exit_codes.h"
 #include "console/json_text.h"
 #include "console_run.h"
+#include "platform/unique_handle_win32.h"
 #include "program_folder.h"
 
 namespace quorvel {
@@ -296,14 +297,15 @@ class ConsoleInterruptTest : public ::testing::Test {
   // The program runs in a console of its own; the test joins it just long enough to press
   // Ctrl+C there, as an operator would: once, or again and again until the program has ended.
   static void PressCtrlC(DWORD processId, bool untilItEnds = false) {
-    HANDLE program = OpenProcess(SYNCHRONIZE, FALSE, processId);
-    ASSERT_NE(program, nullptr) << GetLastError();
+    UniqueHandle program(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    ASSERT_TRUE(program) << GetLastError();
     FreeConsole();
     ASSERT_TRUE(AttachConsole(processId)) << GetLastError();
     SetConsoleCtrlHandler(nullptr, TRUE);
-    HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(input, INVALID_HANDLE_VALUE) << GetLastError();
+    UniqueHandle input(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                   nullptr));
+    ASSERT_TRUE(input) << GetLastError();
     INPUT_RECORD keys[2] = {};
     for (int i = 0; i < 2; ++i) {
       keys[i].EventType = KEY_EVENT;
@@ -316,13 +318,14 @@ class ConsoleInterruptTest : public ::testing::Test {
     const DWORD deadline = GetTickCount() + static_cast<DWORD>(test::ScaledTimeout(30000));
     do {
       DWORD written = 0;
-      if (!WriteConsoleInputW(input, keys, 2, &written)) {
+      if (!WriteConsoleInputW(input.Get(), keys, 2, &written)) {
         break;  // the console went away with the program
       }
-    } while (untilItEnds && WaitForSingleObject(program, 2) == WAIT_TIMEOUT &&
+    } while (untilItEnds && WaitForSingleObject(program.Get(), 2) == WAIT_TIMEOUT &&
              static_cast<LONG>(GetTickCount() - deadline) < 0);
-    CloseHandle(input);
-    CloseHandle(program);
+    // Closed while this process is still in the program's console, then left.
+    input.Reset();
+    program.Reset();
     FreeConsole();
   }
 
@@ -478,17 +481,17 @@ TEST(SharedLog, ALineCutByAFullDiskSpoilsNoOtherLine) {
     text += line;
   }
   test::WriteBytes(log, text);
-  HANDLE fill = CreateFileW(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(fill, INVALID_HANDLE_VALUE);
+  UniqueHandle fill(CreateFileW(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(fill);
   const std::string page(kPage, 'x');
   DWORD written = kPage;
   for (int i = 0; i < 64 && written == kPage; ++i) {
-    if (!WriteFile(fill, page.data(), kPage, &written, nullptr)) {
+    if (!WriteFile(fill.Get(), page.data(), kPage, &written, nullptr)) {
       break;
     }
   }
-  CloseHandle(fill);
+  fill.Reset();
 
   const ConsoleRun cut = change(12);
   EXPECT_EQ(cut.exitCode, static_cast<DWORD>(exit_code::kFileNotWritten)) << cut.err;

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "common/case_name.h"
+#include "platform/unique_handle_win32.h"
 #include "program_folder.h"
 #include "windows/control_ids.h"
 
@@ -84,23 +85,6 @@ std::string BinaryBytes(size_t count) {
 
 const std::string kMegabyte(1 << 20, 'J');
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
-    if (Valid()) {
-      CloseHandle(handle_);
-    }
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
 // The names in a folder, "." and ".." included.
 std::vector<std::wstring> NamesIn(const std::wstring& folder) {
   std::vector<std::wstring> names;
@@ -133,9 +117,9 @@ class HostileSettingsFile : public ::testing::TestWithParam<SettingsCase> {
   }
 
   static bool SetWriteTime(const std::wstring& path, const FILETIME& time) {
-    const FileHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.Valid() && SetFileTime(file.Get(), nullptr, nullptr, &time);
+    const UniqueHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && SetFileTime(file.Get(), nullptr, nullptr, &time);
   }
 
   static std::optional<ULONGLONG> WriteTime(const std::wstring& path) {
@@ -222,9 +206,9 @@ TEST_F(HostileSettingsFile, AFileThatCannotBeOpenedGivesEnglish) {
   const std::string bytes = "[Config]\r\nLANG=JP\r\n";
   test::WriteBytes(ini, bytes);
   {
-    const FileHandle held(CreateFileW(ini.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(held.Valid());
+    const UniqueHandle held(CreateFileW(ini.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
     EXPECT_EQ(StartAndClose(), kEnglishCaption);
   }
   EXPECT_EQ(test::ReadBytes(ini), bytes);

@@ -9,6 +9,7 @@
 #include "common/case_name.h"
 #include "console/json_text.h"
 #include "console_run.h"
+#include "platform/unique_handle_win32.h"
 #include "program_folder.h"
 #include "test_support.h"
 #include "windows/control_ids.h"
@@ -24,17 +25,10 @@ class HeldPort {
   explicit HeldPort(const std::wstring& port)
       : handle_(CreateFileW((L"\\\\.\\" + port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                             OPEN_EXISTING, 0, nullptr)) {}
-  ~HeldPort() {
-    if (Held()) {
-      CloseHandle(handle_);
-    }
-  }
-  HeldPort(const HeldPort&) = delete;
-  HeldPort& operator=(const HeldPort&) = delete;
-  bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool Held() const { return static_cast<bool>(handle_); }
 
  private:
-  HANDLE handle_;
+  UniqueHandle handle_;
 };
 
 // map-test-ports has run for this prefix (CTest's fixture here, the job in the emulated PC).

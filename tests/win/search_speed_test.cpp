@@ -185,19 +185,15 @@ void LeaveLoop(HWND window, SystemLoop loop) {
 // Lets go, and lets go again (the same release, then Escape) each second until `over` holds, for
 // up to the wait of the tests: a loaded desktop has been seen to miss the first release of the
 // caption, which left the window held in its drag for good, as a user would find it until they
-// clicked again. True when `over` came.
+// clicked again. The caller checks what `over` stands for.
 template <typename Condition>
-bool LetGoUntil(HWND window, SystemLoop loop, Condition over) {
+void LetGoUntil(HWND window, SystemLoop loop, Condition over) {
   LeaveLoop(window, loop);
   const ULONGLONG end = GetTickCount64() + test::ScaledTimeout(test::kUiTimeoutMs);
-  while (!test::WaitFor(over, 1000)) {
-    if (GetTickCount64() >= end) {
-      return false;
-    }
+  while (!test::WaitFor(over, 1000) && GetTickCount64() < end) {
     LeaveLoop(window, loop);
     Key(VK_ESCAPE);
   }
-  return true;
 }
 
 class SystemLoopTest : public ::testing::TestWithParam<LoopCase> {};

@@ -12,6 +12,7 @@
 #include "bus/search_failure.h"
 #include "common/case_name.h"
 #include "platform/serial_ports_win32.h"
+#include "platform/unique_handle_win32.h"
 
 namespace quorvel {
 namespace {
@@ -98,26 +99,23 @@ INSTANTIATE_TEST_SUITE_P(
 class HangingPorts final : public SerialPortList {
  public:
   HangingPorts() : release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~HangingPorts() override {
-    SetEvent(release_);
-    CloseHandle(release_);
-  }
+  ~HangingPorts() override { SetEvent(release_.Get()); }
   std::vector<SerialPort> Present() override { return {}; }
   PortCheck TryOpen(int) override { return {}; }
   std::unique_ptr<PendingOpen> StartOpen(int) override {
     // The thread keeps its own handle: it may end after this list.
     HANDLE release = nullptr;
-    DuplicateHandle(GetCurrentProcess(), release_, GetCurrentProcess(), &release, 0, FALSE,
+    DuplicateHandle(GetCurrentProcess(), release_.Get(), GetCurrentProcess(), &release, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
     return OpenOnThread([release] {
-      WaitForSingleObject(release, INFINITE);
-      CloseHandle(release);
+      const UniqueHandle owned(release);
+      WaitForSingleObject(owned.Get(), INFINITE);
       return PortCheck{};
     });
   }
 
  private:
-  HANDLE release_;
+  UniqueHandle release_;
 };
 
 std::atomic<bool> messageHandled = false;
@@ -149,7 +147,7 @@ TEST(LookAtPortOnWindows, AnswersTheWindowWhileAnOpenHangsAndGivesUpAtItsBound) 
   ASSERT_NE(window, nullptr);
   messageHandled = false;
   // Posted from another thread while the look waits, as a click lands.
-  HANDLE poster = CreateThread(nullptr, 0, PostLater, window, 0, nullptr);
+  const UniqueHandle poster(CreateThread(nullptr, 0, PostLater, window, 0, nullptr));
   HangingPorts ports;
   Win32EventPump pump;
   PortLookLimits limits;
@@ -160,8 +158,7 @@ TEST(LookAtPortOnWindows, AnswersTheWindowWhileAnOpenHangsAndGivesUpAtItsBound) 
 
   EXPECT_EQ(check.access, PortAccess::NoAnswer);
   EXPECT_TRUE(handledDuringTheLook);
-  WaitForSingleObject(poster, INFINITE);
-  CloseHandle(poster);
+  WaitForSingleObject(poster.Get(), INFINITE);
   DestroyWindow(window);
 }
 

@@ -14,6 +14,7 @@
 #include "common/case_name.h"
 #include "console/exit_codes.h"
 #include "console_run.h"
+#include "platform/unique_handle_win32.h"
 #include "program_folder.h"
 #include "startup/last_chance_win32.h"
 #include "windows/control_ids.h"
@@ -378,10 +379,9 @@ TEST(ConsoleTrace, ACallThatNeverCameBackIsInTheFileWhenTheProgramIsEnded) {
       return folder.Read(L"service.log").find("_write_svmem@12 0 12 20") != std::string::npos;
     });
     EXPECT_TRUE(inTheCall);
-    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, processId);
-    ASSERT_NE(process, nullptr);
-    TerminateProcess(process, 42);
-    CloseHandle(process);
+    const UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+    ASSERT_TRUE(process);
+    TerminateProcess(process.Get(), 42);
   };
   const ConsoleRun run =
       folder.Run(L"set --port COM1 --axis 0 --delay 20 --trace service.log", options);

@@ -72,10 +72,10 @@ ProgramRun::ProgramRun(const std::wstring& exePath, const std::wstring& argument
     }
     if (CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                        workingDirectory.c_str(), &startup, &info)) {
-      CloseHandle(info.hThread);
-      process_ = info.hProcess;
+      const UniqueHandle thread(info.hThread);
+      process_.Reset(info.hProcess);
       processId_ = info.dwProcessId;
-      WaitForInputIdle(process_, ScaledTimeout(kUiTimeoutMs));
+      WaitForInputIdle(process_.Get(), ScaledTimeout(kUiTimeoutMs));
       return;
     }
     startError_ = GetLastError();
@@ -83,12 +83,9 @@ ProgramRun::ProgramRun(const std::wstring& exePath, const std::wstring& argument
 }
 
 ProgramRun::~ProgramRun() {
-  if (process_ != nullptr) {
-    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-      TerminateProcess(process_, 99);
-      WaitForSingleObject(process_, ScaledTimeout(kUiTimeoutMs));
-    }
-    CloseHandle(process_);
+  if (process_ && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_.Get(), 99);
+    WaitForSingleObject(process_.Get(), ScaledTimeout(kUiTimeoutMs));
   }
 }
 
@@ -98,8 +95,8 @@ HWND ProgramRun::WaitForWindow(const wchar_t* className, DWORD timeoutMs) const 
   WaitFor(
       [&] {
         found = FindProgramWindow(processId_, className, true);
-        return found != nullptr || process_ == nullptr ||
-               WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+        return found != nullptr || !process_ ||
+               WaitForSingleObject(process_.Get(), 0) == WAIT_OBJECT_0;
       },
       timeoutMs);
   return found;
@@ -118,12 +115,11 @@ bool ProgramRun::NoMessageBox() const {
 }
 
 DWORD ProgramRun::WaitForExit(DWORD timeoutMs) const {
-  if (process_ == nullptr ||
-      WaitForSingleObject(process_, ScaledTimeout(timeoutMs)) != WAIT_OBJECT_0) {
+  if (!process_ || WaitForSingleObject(process_.Get(), ScaledTimeout(timeoutMs)) != WAIT_OBJECT_0) {
     return STILL_ACTIVE;
   }
   DWORD code = STILL_ACTIVE;
-  GetExitCodeProcess(process_, &code);
+  GetExitCodeProcess(process_.Get(), &code);
   return code;
 }
 

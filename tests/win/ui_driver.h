@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique_handle_win32.h"
 #include "test_support.h"
 
 namespace quorvel::test {
@@ -15,10 +16,8 @@ class ProgramRun {
   ProgramRun(const std::wstring& exePath, const std::wstring& arguments,
              const std::wstring& workingDirectory);
   ~ProgramRun();
-  ProgramRun(const ProgramRun&) = delete;
-  ProgramRun& operator=(const ProgramRun&) = delete;
 
-  bool Started() const { return process_ != nullptr; }
+  bool Started() const { return static_cast<bool>(process_); }
   // The system's error for a program that could not be started.
   DWORD StartError() const { return startError_; }
   // A visible top-level window of the program with this class; null at the time-out.
@@ -33,7 +32,7 @@ class ProgramRun {
   DWORD ProcessId() const { return processId_; }
 
  private:
-  HANDLE process_ = nullptr;
+  UniqueHandle process_;
   DWORD processId_ = 0;
   DWORD startError_ = 0;
 };

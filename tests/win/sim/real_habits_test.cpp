@@ -12,6 +12,7 @@
 
 #include "bus/zvnt_library.h"
 #include "common/case_name.h"
+#include "platform/unique_handle_win32.h"
 #include "win/sim/crash_helper.h"
 #include "win/test_support.h"
 
@@ -30,11 +31,9 @@ std::wstring PortPath(const std::string& port) {
 
 // Opens the port alone and closes it again: 0, or the system's error.
 DWORD TryOpenAlone(const std::string& port) {
-  HANDLE handle = CreateFileW(PortPath(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
-  CloseHandle(handle);
-  return 0;
+  const UniqueHandle handle(CreateFileW(PortPath(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+  return handle ? 0 : GetLastError();
 }
 
 // What a program sees of a port somebody else has open: a serial driver says access denied, a
@@ -49,15 +48,10 @@ class OtherProgramsPort {
   explicit OtherProgramsPort(const std::string& port)
       : handle_(CreateFileW(PortPath(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                             OPEN_EXISTING, 0, nullptr)) {}
-  ~OtherProgramsPort() {
-    if (Held()) CloseHandle(handle_);
-  }
-  OtherProgramsPort(const OtherProgramsPort&) = delete;
-  OtherProgramsPort& operator=(const OtherProgramsPort&) = delete;
-  bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool Held() const { return static_cast<bool>(handle_); }
 
  private:
-  HANDLE handle_;
+  UniqueHandle handle_;
 };
 
 class RealHabits : public ::testing::Test {
@@ -106,15 +100,15 @@ class RealHabits : public ::testing::Test {
       ADD_FAILURE() << "cannot start the helper: " << GetLastError();
       return std::nullopt;
     }
-    CloseHandle(process.hThread);
+    const UniqueHandle helper(process.hProcess);
+    const UniqueHandle thread(process.hThread);
     std::optional<DWORD> exitCode;
-    if (WaitForSingleObject(process.hProcess, test::ScaledTimeout(60000)) == WAIT_OBJECT_0) {
+    if (WaitForSingleObject(helper.Get(), test::ScaledTimeout(60000)) == WAIT_OBJECT_0) {
       DWORD code = 0;
-      if (GetExitCodeProcess(process.hProcess, &code)) exitCode = code;
+      if (GetExitCodeProcess(helper.Get(), &code)) exitCode = code;
     } else {
-      TerminateProcess(process.hProcess, 1);
+      TerminateProcess(helper.Get(), 1);
     }
-    CloseHandle(process.hProcess);
     return exitCode;
   }
 

@@ -115,14 +115,6 @@ void Mouse(DWORD flags, LONG dx = 0, LONG dy = 0) {
   SendInput(1, &input, sizeof(INPUT));
 }
 
-void Key(WORD key) {
-  INPUT input[2]{};
-  input[0].type = input[1].type = INPUT_KEYBOARD;
-  input[0].ki.wVk = input[1].ki.wVk = key;
-  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, input, sizeof(INPUT));
-}
-
 // A real press through the system's input, as the user's: the move loop ends as soon as it finds
 // the button up.
 void EnterLoop(HWND window, SystemLoop loop) {
@@ -182,17 +174,32 @@ void LeaveLoop(HWND window, SystemLoop loop) {
   SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-// Lets go, and lets go again (the same release, then Escape) each second until `over` holds, for
-// up to the wait of the tests: a loaded desktop has been seen to miss the first release of the
-// caption, which left the window held in its drag for good, as a user would find it until they
-// clicked again. The caller checks what `over` stands for.
+// The release put straight into the queue of the window's thread, where the system's loop reads
+// its input: the desktop routes the mouse's input by the window in front, and when that is
+// another one, the real release goes there and the loop waits on. The move comes first, with the
+// pointer away from the close box already, so that box's loop ends without closing the window.
+void PostRelease(HWND window, SystemLoop loop) {
+  if (loop == SystemLoop::SystemMenu) {
+    return;  // left by a posted message already
+  }
+  PostMessageW(window, WM_MOUSEMOVE, 0, 0);
+  PostMessageW(window, WM_LBUTTONUP, 0, 0);
+}
+
+// Lets go, and lets go again each second until `over` holds, for up to the wait of the tests:
+// the same release, and the release posted to the window. A loaded desktop has been seen to miss
+// the first release of the caption, and the emulated PC every release of the close box in one
+// run, each leaving the window held for good (the search in its thread never returned), as a
+// user would find it until they clicked again. No key is pressed: one that came after the loop
+// had ended would reach the window (Escape would end the search). The caller checks what `over`
+// stands for.
 template <typename Condition>
 void LetGoUntil(HWND window, SystemLoop loop, Condition over) {
   LeaveLoop(window, loop);
   const ULONGLONG end = GetTickCount64() + test::ScaledTimeout(test::kUiTimeoutMs);
   while (!test::WaitFor(over, 1000) && GetTickCount64() < end) {
     LeaveLoop(window, loop);
-    Key(VK_ESCAPE);
+    PostRelease(window, loop);
   }
 }
 
@@ -221,14 +228,12 @@ TEST_P(SystemLoopTest, TheSetUpEndsWhileTheWindowIsHeldAndTheSearchGoesOnAfter) 
   EXPECT_TRUE(folder.Log().WaitForLine(kSetUpEnded, 30000)) << "not polled in the loop";
   EXPECT_TRUE(InLoop(comSet, c.loop)) << "the loop ended before the set-up did";
   // The search's own loop is held: what it found waits for the system's loop to end.
-  EXPECT_TRUE(test::StaysFalse(
-      [&] {
-        HWND axisWindow = FindWindowW(kQuorvel1Class, nullptr);
-        return axisWindow != nullptr && IsShown(axisWindow);
-      },
-      300));
+  // The program's own window, shown: it is made before the search ends, and other programs'
+  // windows of its class may be open beside.
+  const auto axisWindowShown = [&run] { return run->WaitForWindow(kQuorvel1Class, 0) != nullptr; };
+  EXPECT_TRUE(test::StaysFalse(axisWindowShown, 300));
 
-  LetGoUntil(comSet, c.loop, [&] { return FindWindowW(kQuorvel1Class, nullptr) != nullptr; });
+  LetGoUntil(comSet, c.loop, axisWindowShown);
   HWND axisWindow = run->WaitForWindow(kQuorvel1Class);
   ASSERT_NE(axisWindow, nullptr) << "program state " << run->WaitForExit(0);
   const std::vector<std::string> calls = folder.Log().CallsFrom("_reopen_zvnt@0");

@@ -4,15 +4,56 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "gtest/gtest.h"
 #include "platform/win32_text.h"
 
 namespace quorvel::test {
+
+namespace {
+
+// A test program that an exception ends says which, where and in which case, and ends with the
+// exception's code: built with this compiler the framework catches none, and under Wine the
+// process would wait in the system's debugger until the test's time-out, without a word on its
+// output.
+LONG WINAPI SayWhatEndedTheProgram(EXCEPTION_POINTERS* pointers) {
+  const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+  HMODULE module = nullptr;
+  char modulePath[MAX_PATH] = "?";
+  if (GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<const char*>(record.ExceptionAddress), &module)) {
+    GetModuleFileNameA(module, modulePath, MAX_PATH);
+  }
+  const char* moduleName = std::strrchr(modulePath, '\\');
+  moduleName = moduleName != nullptr ? moduleName + 1 : modulePath;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  char line[1024];
+  std::snprintf(
+      line, sizeof line, "\ntest program: unhandled exception 0x%08lX at %s+0x%llx in %s.%s\n",
+      static_cast<unsigned long>(record.ExceptionCode), moduleName,
+      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(record.ExceptionAddress) -
+                                      reinterpret_cast<uintptr_t>(module)),
+      test != nullptr ? test->test_suite_name() : "(no test)", test != nullptr ? test->name() : "");
+  std::fflush(stdout);
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(std::strlen(line)), &written,
+            nullptr);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+[[maybe_unused]] const LPTOP_LEVEL_EXCEPTION_FILTER kFilterBefore =
+    SetUnhandledExceptionFilter(SayWhatEndedTheProgram);
+
+}  // namespace
 
 std::wstring BuildBinDirectory() { return ExecutableDirectory(); }
 

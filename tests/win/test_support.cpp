@@ -50,8 +50,10 @@ LONG WINAPI SayWhatEndedTheProgram(EXCEPTION_POINTERS* pointers) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
-[[maybe_unused]] const LPTOP_LEVEL_EXCEPTION_FILTER kFilterBefore =
-    SetUnhandledExceptionFilter(SayWhatEndedTheProgram);
+// Installed as the program's statics are made, before the first test; nothing runs the filter
+// it replaces.
+[[maybe_unused]] const bool kSaysWhatEndedIt =
+    (SetUnhandledExceptionFilter(SayWhatEndedTheProgram), true);
 
 }  // namespace
 

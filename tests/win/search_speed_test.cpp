@@ -188,11 +188,11 @@ void PostRelease(HWND window, SystemLoop loop) {
 
 // Lets go, and lets go again each second until `over` holds, for up to the wait of the tests:
 // the same release, and the release posted to the window. A loaded desktop has been seen to miss
-// the first release of the caption, and the emulated PC every release of the close box in one
-// run, each leaving the window held for good (the search in its thread never returned), as a
-// user would find it until they clicked again. No key is pressed: one that came after the loop
-// had ended would reach the window (Escape would end the search). The caller checks what `over`
-// stands for.
+// the first release of the caption, which leaves the window held (as a user would find it until
+// they clicked again), and the desktop routes a real release to the window in front. No key is
+// pressed: one that came after the loop had ended would reach the window (Escape would end the
+// search). The caller checks what `over` stands for; letting go moves the window, so the thread
+// that owns it must answer until this returns.
 template <typename Condition>
 void LetGoUntil(HWND window, SystemLoop loop, Condition over) {
   LeaveLoop(window, loop);
@@ -314,7 +314,12 @@ TEST_P(BoundInSystemLoopTest, PollingStopsAtTheBoundInsideTheLoopAndTheSearchRep
   constexpr uint64_t kBoundMs = 1500;
   std::atomic<bool> entered{false};
   std::atomic<bool> searchReturned{false};
+  std::atomic<bool> userDone{false};
   std::thread user([&] {
+    struct Done {
+      std::atomic<bool>& done;
+      ~Done() { done = true; }
+    } markDone{userDone};
     if (!test::WaitFor([&] { return calls.inits > 0; })) {
       return;
     }
@@ -332,6 +337,15 @@ TEST_P(BoundInSystemLoopTest, PollingStopsAtTheBoundInsideTheLoopAndTheSearchRep
   KelWrapper bus(api, pump, SearchLimits{20, kBoundMs});
   const bool found = bus.SearchBus(ComPort{1}, progress);
   searchReturned = true;
+  // The user's thread moves this thread's window (out of topmost as it lets go), which waits for
+  // this thread to answer: waiting for it without answering would hold both for good.
+  while (!userDone) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessageW(&message);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
   user.join();
   bus.CloseBus();
   DestroyWindow(window);
